@@ -1,0 +1,28 @@
+# make run: build the demo (optimised) in build/ and start it.
+# make test: build everything with the sanitizers in build/test and run every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test build build-test deps deps-test clean
+
+run: build
+	./build/retrace
+
+test: build-test
+	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+build-test: deps-test
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON
+	cmake --build build/test -j $(JOBS)
+
+deps:
+	@./tools/install-deps
+
+deps-test:
+	@./tools/install-deps test
+
+clean:
+	rm -rf build

@@ -1,0 +1,8 @@
+// The object drawing pass: clear the object's window, fill the 12 triangles.
+#pragma once
+
+namespace display {
+
+void draw_object();
+
+}  // namespace display

@@ -1,0 +1,42 @@
+// retrace-tool: the recorder and the other tools around the demo.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+
+#include "host/output_file.h"
+#include "host/recorder.h"
+#include "machine/pc.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"retrace-tool: record the retrace demo on its virtual PC, and tools around it"};
+    app.require_subcommand(1);
+
+    host::RecordOptions record;
+    CLI::App* record_cmd = app.add_subcommand(
+        "record", "Run the demo unpaced until Esc is pressed at a clock time, and write files");
+    record_cmd->add_option("--seconds", record.seconds, "Clock time at which Esc is pressed")
+        ->default_val(60.0);
+    record_cmd->add_option("--trace", record.trace,
+                           "Every port access: cycle, in/out, port, width, value (tab-separated)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    try {
+        if (*record_cmd) return host::record(record);
+    } catch (const host::UsageError& e) {
+        std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+        return 2;
+    } catch (const host::HostError& e) {
+        std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+        return 1;
+    } catch (const machine::MachineFault& e) {
+        std::fprintf(stderr, "retrace-tool: the virtual PC stopped: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

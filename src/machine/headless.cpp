@@ -1,0 +1,41 @@
+#include "machine/headless.h"
+
+namespace machine {
+
+HeadlessOptions press_escape_at(Cycles at) {
+    HeadlessOptions options;
+    options.keys.push_back({at, Keyboard::kEscape});
+    return options;
+}
+
+HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
+    auto pc = std::make_unique<Pc>();
+    HeadlessResult result;
+    for (const KeyPress& key : options.keys) pc->keyboard().schedule(key.at, key.code);
+    pc->set_deadline(options.deadline);
+    pc->set_observer(options.observer);
+
+    auto drain_sound = [&] {
+        std::vector<std::int16_t> block = pc->opl2().take_samples();
+        if (block.empty()) return;
+        if (options.on_samples) options.on_samples(block);
+        else result.samples.insert(result.samples.end(), block.begin(), block.end());
+    };
+    pc->vga().set_frame_listener([&](const Frame& frame) {
+        ++result.frame_count;
+        if (options.keep_frames) result.frames.push_back(frame);
+        if (options.on_frame) options.on_frame(frame);
+        // Hand the sound over as it is made, so that long runs need not hold it all.
+        pc->opl2().render_until(frame.retrace_cycle);
+        drain_sound();
+    });
+
+    result.return_code = pc->run(entry);
+    result.end_cycle = pc->now();
+    pc->opl2().render_until(pc->now());
+    drain_sound();
+    result.chip_writes = pc->opl2().writes();
+    return result;
+}
+
+}  // namespace machine

@@ -1,0 +1,46 @@
+// Runs a program on a fresh virtual PC with a scripted keyboard and no pacing: for the
+// tests and the recorder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "machine/pc.h"
+
+namespace machine {
+
+struct KeyPress {
+    Cycles at;
+    std::uint8_t code;
+};
+
+struct HeadlessOptions {
+    // Scan codes and when they arrive at port 0x60.
+    std::vector<KeyPress> keys;
+    // A run still going at this clock time is stopped with a MachineFault.
+    Cycles deadline = ~Cycles{0};
+    AccessObserver* observer = nullptr;
+    std::function<void(const Frame&)> on_frame;
+    // Called with each block of sound as the run renders it; without it the samples are
+    // kept in the result.
+    std::function<void(std::span<const std::int16_t>)> on_samples;
+    bool keep_frames = false;
+};
+
+struct HeadlessResult {
+    int return_code = 0;
+    Cycles end_cycle = 0;
+    std::vector<ChipWrite> chip_writes;
+    std::vector<Frame> frames;          // only with keep_frames
+    std::vector<std::int16_t> samples;  // only without on_samples
+    std::uint64_t frame_count = 0;
+};
+
+// Esc pressed at the given clock time, the usual script.
+HeadlessOptions press_escape_at(Cycles at);
+
+HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options);
+
+}  // namespace machine

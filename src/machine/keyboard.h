@@ -1,0 +1,35 @@
+// The keyboard controller's output port as a polling program sees it: port 0x60 holds
+// the last scan code received (set 1: a press sends the key's code, a release the code
+// with bit 7 set). Key sources schedule codes at clock times.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "machine/clock.h"
+
+namespace machine {
+
+class Keyboard {
+public:
+    static constexpr std::uint16_t kData = 0x60;
+    static constexpr std::uint8_t kEscape = 0x01;
+    static constexpr std::uint8_t kRelease = 0x80;
+
+    // Codes must be scheduled in time order; one scheduled in the past arrives at once.
+    void schedule(Cycles at, std::uint8_t code);
+    Cycles next_event() const { return events_.empty() ? ~Cycles{0} : events_.front().at; }
+    void deliver_due(Cycles now);
+
+    std::uint8_t data() const { return data_; }
+
+private:
+    struct Event {
+        Cycles at;
+        std::uint8_t code;
+    };
+    std::deque<Event> events_;
+    std::uint8_t data_ = 0;
+};
+
+}  // namespace machine

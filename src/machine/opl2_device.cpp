@@ -1,0 +1,45 @@
+#include "machine/opl2_device.h"
+
+namespace machine {
+
+void Opl2Device::render_until(Cycles now) {
+    // Sample k is the pass that occupies cycles [288k, 288k + 288).
+    const std::uint64_t target = now / kCyclesPerSample;
+    if (target <= rendered_) return;
+    const std::size_t count = static_cast<std::size_t>(target - rendered_);
+    if (keep_samples_) {
+        const std::size_t at = samples_.size();
+        samples_.resize(at + count);
+        synth_.generate(std::span<std::int16_t>(samples_.data() + at, count));
+    } else {
+        std::int16_t scratch[512];
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min<std::size_t>(count - done, std::size(scratch));
+            synth_.generate(std::span<std::int16_t>(scratch, n));
+            done += n;
+        }
+    }
+    rendered_ = target;
+}
+
+void Opl2Device::write_data(Cycles now, std::uint8_t value) {
+    render_until(now);
+    regs_[index_] = value;
+    writes_.push_back({now, index_, value});
+    // The chip's master clock is the crystal divided by 4.
+    const auto clock_in_pass = static_cast<unsigned>((now % kCyclesPerSample) / 4);
+    synth_.write(index_, value, clock_in_pass);
+}
+
+std::uint8_t Opl2Device::read_status(Cycles now) {
+    render_until(now);
+    return synth_.status();
+}
+
+std::vector<std::int16_t> Opl2Device::take_samples() {
+    std::vector<std::int16_t> out;
+    out.swap(samples_);
+    return out;
+}
+
+}  // namespace machine

@@ -1,0 +1,51 @@
+// The YM3812 on its two ports: 0x388 (index write, status read) and 0x389 (data write).
+// Every register write is logged with its clock time and handed to the synthesizer at
+// the master clock it fell on, after the samples before it have been rendered.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/opl2/synth.h"
+
+namespace machine {
+
+struct ChipWrite {
+    Cycles cycle;
+    std::uint8_t reg;
+    std::uint8_t value;
+    friend bool operator==(const ChipWrite&, const ChipWrite&) = default;
+};
+
+class Opl2Device {
+public:
+    static constexpr std::uint16_t kIndex = 0x388;
+    static constexpr std::uint16_t kData = 0x389;
+
+    void write_index(std::uint8_t value) { index_ = value; }
+    void write_data(Cycles now, std::uint8_t value);
+    std::uint8_t read_status(Cycles now);
+
+    // Renders every sample that begins before `now`.
+    void render_until(Cycles now);
+    // The samples rendered since the last call.
+    std::vector<std::int16_t> take_samples();
+    std::uint64_t samples_rendered() const { return rendered_; }
+
+    const std::vector<ChipWrite>& writes() const { return writes_; }
+    std::uint8_t reg(std::uint8_t index) const { return regs_[index]; }
+    void set_keep_samples(bool keep) { keep_samples_ = keep; }
+
+private:
+    std::uint8_t index_ = 0;
+    std::array<std::uint8_t, 256> regs_{};
+    std::vector<ChipWrite> writes_;
+    opl2::Synth synth_;
+    std::uint64_t rendered_ = 0;
+    std::vector<std::int16_t> samples_;
+    bool keep_samples_ = true;
+};
+
+}  // namespace machine

@@ -1,0 +1,290 @@
+#include "machine/pc.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace machine {
+
+namespace {
+
+Pc* g_current = nullptr;
+
+constexpr std::uint32_t linear(platform::FarPtr p) {
+    return (std::uint32_t{p.segment} << 4) + p.offset;
+}
+
+}  // namespace
+
+Pc::Binding::Binding(Pc& pc) : previous_(g_current) { g_current = &pc; }
+Pc::Binding::~Binding() { g_current = previous_; }
+
+Pc& Pc::current() {
+    if (!g_current) throw MachineFault("the platform was used with no virtual PC running");
+    return *g_current;
+}
+
+Pc::Pc() {
+    // Power-on: every vector leads to the BIOS's bare IRET, the timer's to its tick
+    // routine; the timer was started at divisor 65,536 by the BIOS.
+    for (unsigned v = 0; v < 256; ++v) {
+        set_low_memory16(4 * v, kBiosIret.offset);
+        set_low_memory16(4 * v + 2, kBiosIret.segment);
+    }
+    set_low_memory16(4 * 8, kBiosTimerRoutine.offset);
+    set_low_memory16(4 * 8 + 2, kBiosTimerRoutine.segment);
+    routines_[linear(kBiosIret)] = [] {};
+    routines_[linear(kBiosTimerRoutine)] = [this] { bios_timer_routine(); };
+    next_retrace_ = retrace_start(Vga::next_frame(0));
+    schedule_next_event();
+}
+
+Pc::~Pc() {
+    if (g_current == this) g_current = nullptr;
+}
+
+int Pc::run(void (*entry)()) {
+    Binding binding(*this);
+    try {
+        entry();
+    } catch (const ProgramExit& exit) {
+        return exit.return_code;
+    }
+    throw MachineFault("the program returned without terminating through DOS");
+}
+
+std::uint16_t Pc::low_memory16(std::uint32_t address) const {
+    return static_cast<std::uint16_t>(low_memory_[address] | low_memory_[address + 1] << 8);
+}
+
+void Pc::set_low_memory16(std::uint32_t address, std::uint16_t value) {
+    low_memory_[address] = static_cast<std::uint8_t>(value);
+    low_memory_[address + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t Pc::day_ticks() const {
+    return low_memory16(kDayTicks) | std::uint32_t{low_memory16(kDayTicks + 2)} << 16;
+}
+
+void Pc::schedule_next_event() {
+    next_event_ = std::min({pit_.next_edge(), next_retrace_, keyboard_.next_event(), deadline_});
+}
+
+void Pc::handle_events() {
+    if (clock_ >= deadline_) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the run passed its deadline at cycle %llu",
+                      static_cast<unsigned long long>(deadline_));
+        deadline_ = ~Cycles{0};
+        schedule_next_event();
+        throw MachineFault(text);
+    }
+    while (pit_.next_edge() <= clock_) {
+        pic_.raise(0);
+        pit_.edge_taken();
+    }
+    while (next_retrace_ <= clock_) {
+        vga_.retrace_started(next_retrace_);
+        next_retrace_ = retrace_start(Vga::next_frame(next_retrace_));
+    }
+    keyboard_.deliver_due(clock_);
+    schedule_next_event();
+}
+
+void Pc::deliver_interrupt() {
+    const int line = pic_.pending();
+    pic_.acknowledge(line);
+    const auto vector = static_cast<std::uint8_t>(Pic::kVectorBase + line);
+    const platform::FarPtr target{low_memory16(4u * vector), low_memory16(4u * vector + 2)};
+    const auto routine = routines_.find(linear(target));
+    if (routine == routines_.end()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "INT %02Xh leads to %04X:%04X, where no routine lives",
+                      vector, target.segment, target.offset);
+        throw MachineFault(text);
+    }
+    // The CPU pushes the flags and clears IF; the routine's IRET pops them.
+    interrupt_flag_ = false;
+    routine->second();
+    interrupt_flag_ = true;
+}
+
+void Pc::bios_timer_routine() {
+    advance(2 * kMemoryAccessCycles);
+    std::uint32_t ticks = day_ticks() + 1;
+    if (ticks >= 0x1800B0) {  // a day's worth of 18.2 Hz ticks: midnight
+        ticks = 0;
+        low_memory_[kMidnightFlag] = 1;
+    }
+    set_low_memory16(kDayTicks, static_cast<std::uint16_t>(ticks));
+    set_low_memory16(kDayTicks + 2, static_cast<std::uint16_t>(ticks >> 16));
+    out8(Pic::kCommand, 0x20);
+}
+
+void Pc::idle_until(Cycles until) {
+    while (clock_ < until) {
+        clock_ = std::min(until, std::max(clock_, next_event_));
+        step(0);
+    }
+}
+
+// Ports.
+
+std::uint8_t Pc::port_read(std::uint16_t port) {
+    switch (port) {
+        case Pit::kData0: return pit_.read_data(clock_);
+        case Pic::kCommand: return pic_.read_command();
+        case Pic::kData: return pic_.read_mask();
+        case Keyboard::kData: return keyboard_.data();
+        case Opl2Device::kIndex: return opl2_.read_status(clock_);
+        default: return vga_.handles(port) ? vga_.read_port(clock_, port) : 0xFF;
+    }
+}
+
+void Pc::port_write(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+        case Pit::kData0:
+            pit_.write_data(clock_, value);
+            schedule_next_event();
+            break;
+        case Pit::kControl:
+            if (pit_.write_control(clock_, value)) pic_.raise(0);
+            schedule_next_event();
+            break;
+        case Pic::kCommand: pic_.write_command(value); break;
+        case Pic::kData: pic_.write_mask(value); break;
+        case Opl2Device::kIndex: opl2_.write_index(value); break;
+        case Opl2Device::kData: opl2_.write_data(clock_, value); break;
+        default:
+            if (vga_.handles(port)) vga_.write_port(port, value);
+            break;
+    }
+}
+
+std::uint8_t Pc::in8(std::uint16_t port) {
+    advance(kPortAccessCycles);
+    const std::uint8_t value = port_read(port);
+    record(Access::Kind::port_in, 8, port, value);
+    boundary();
+    return value;
+}
+
+void Pc::out8(std::uint16_t port, std::uint8_t value) {
+    advance(kPortAccessCycles);
+    port_write(port, value);
+    record(Access::Kind::port_out, 8, port, value);
+    boundary();
+}
+
+void Pc::out16(std::uint16_t port, std::uint16_t value) {
+    advance(kPortAccessCycles);
+    port_write(port, static_cast<std::uint8_t>(value));
+    port_write(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+    record(Access::Kind::port_out, 16, port, value);
+    boundary();
+}
+
+// The interrupt flag.
+
+void Pc::disable_interrupts() {
+    interrupt_flag_ = false;
+    step(kFlagCycles);
+}
+
+void Pc::enable_interrupts() {
+    interrupt_flag_ = true;
+    step(kFlagCycles);
+}
+
+// The vector table.
+
+platform::FarPtr Pc::read_vector(std::uint8_t vector) {
+    const platform::FarPtr value{low_memory16(4u * vector), low_memory16(4u * vector + 2)};
+    step(kMemoryAccessCycles);
+    return value;
+}
+
+void Pc::write_vector(std::uint8_t vector, platform::FarPtr address) {
+    set_low_memory16(4u * vector, address.offset);
+    set_low_memory16(4u * vector + 2, address.segment);
+    step(kMemoryAccessCycles);
+}
+
+platform::FarPtr Pc::handler_address(platform::InterruptHandler handler) {
+    for (const auto& [address, routine] : routines_) {
+        const auto* target = routine.target<platform::InterruptHandler>();
+        if (target && *target == handler)
+            return {static_cast<std::uint16_t>(address - (std::uint32_t{kProgramSegment} << 4)),
+                    kProgramSegment};
+    }
+    const platform::FarPtr far{next_handler_offset_, kProgramSegment};
+    next_handler_offset_ = static_cast<std::uint16_t>(next_handler_offset_ + 0x10);
+    routines_[linear(far)] = handler;
+    return far;
+}
+
+// Video memory.
+
+std::uint8_t Pc::video_read8(std::uint16_t offset) {
+    advance(kVideoAccessCycles);
+    const std::uint8_t value = vga_.read_memory(offset);
+    record(Access::Kind::video_read, 8, offset, value);
+    boundary();
+    return value;
+}
+
+std::uint16_t Pc::video_read16(std::uint16_t offset) {
+    advance(kVideoAccessCycles);
+    const auto value = static_cast<std::uint16_t>(
+        vga_.read_memory(offset) |
+        vga_.read_memory(static_cast<std::uint16_t>(offset + 1)) << 8);
+    record(Access::Kind::video_read, 16, offset, value);
+    boundary();
+    return value;
+}
+
+std::uint32_t Pc::video_read32(std::uint16_t offset) {
+    advance(kVideoAccessCycles);
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        value |= std::uint32_t{vga_.read_memory(static_cast<std::uint16_t>(offset + i))} << (8 * i);
+    record(Access::Kind::video_read, 32, offset, value);
+    boundary();
+    return value;
+}
+
+void Pc::video_write8(std::uint16_t offset, std::uint8_t value) {
+    advance(kVideoAccessCycles);
+    vga_.write_memory(offset, value);
+    record(Access::Kind::video_write, 8, offset, value);
+    boundary();
+}
+
+void Pc::video_write16(std::uint16_t offset, std::uint16_t value) {
+    advance(kVideoAccessCycles);
+    vga_.write_memory(offset, static_cast<std::uint8_t>(value));
+    vga_.write_memory(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+    record(Access::Kind::video_write, 16, offset, value);
+    boundary();
+}
+
+void Pc::video_write32(std::uint16_t offset, std::uint32_t value) {
+    advance(kVideoAccessCycles);
+    for (unsigned i = 0; i < 4; ++i)
+        vga_.write_memory(static_cast<std::uint16_t>(offset + i),
+                          static_cast<std::uint8_t>(value >> (8 * i)));
+    record(Access::Kind::video_write, 32, offset, value);
+    boundary();
+}
+
+void Pc::set_video_mode(std::uint8_t mode) {
+    advance(kSetModeCycles);
+    vga_.set_mode(mode);
+    boundary();
+}
+
+void Pc::terminate(std::uint8_t return_code) {
+    opl2_.render_until(clock_);
+    throw ProgramExit{return_code};
+}
+
+}  // namespace machine

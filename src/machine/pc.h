@@ -1,0 +1,157 @@
+// The virtual PC: one clock, the devices on their ports, low memory with the interrupt
+// vector table, and the interrupt logic of a CPU that takes an interrupt between any two
+// instructions. Every access the program makes through the platform interface is one
+// instruction boundary: it costs its fixed time, and then whatever interrupt is due runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "machine/access.h"
+#include "machine/clock.h"
+#include "machine/keyboard.h"
+#include "machine/opl2_device.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
+#include "machine/vga.h"
+#include "platform/platform.h"
+
+namespace machine {
+
+// What each kind of access costs, in crystal cycles. An ISA port cycle takes about a
+// microsecond; a video memory access and the flag instructions less.
+inline constexpr Cycles kPortAccessCycles = 14;
+inline constexpr Cycles kVideoAccessCycles = 4;
+inline constexpr Cycles kMemoryAccessCycles = 4;
+inline constexpr Cycles kFlagCycles = 2;
+inline constexpr Cycles kSetModeCycles = 14'318;  // the BIOS clearing 256 KiB, about 1 ms
+
+// Where the BIOS keeps its routines.
+inline constexpr platform::FarPtr kBiosTimerRoutine{0xFEA5, 0xF000};
+inline constexpr platform::FarPtr kBiosIret{0xFF53, 0xF000};
+inline constexpr std::uint16_t kProgramSegment = 0x1000;
+// The BIOS data area's day tick count, 0040:006C.
+inline constexpr std::uint32_t kDayTicks = 0x46C;
+inline constexpr std::uint32_t kMidnightFlag = 0x470;
+
+// Thrown through the program by DOS terminate; the run that called the program catches
+// it. Not an exception class, so that nothing but the machine can catch it by accident.
+struct ProgramExit {
+    std::uint8_t return_code;
+};
+
+// The program went somewhere no real PC would survive (a vector pointing nowhere, a run
+// past its deadline).
+class MachineFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Pc {
+public:
+    Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+    ~Pc();
+
+    // While bound, the platform interface reaches this PC.
+    class Binding {
+    public:
+        explicit Binding(Pc& pc);
+        ~Binding();
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        Pc* previous_;
+    };
+    static Pc& current();
+
+    // Runs `entry` on this PC until it terminates through DOS; returns its return code.
+    int run(void (*entry)());
+
+    Cycles now() const { return clock_; }
+    // A run that reaches this clock time is stopped with a MachineFault.
+    void set_deadline(Cycles deadline) { deadline_ = deadline; }
+    void set_observer(AccessObserver* observer) { observer_ = observer; }
+
+    // The platform interface's bodies.
+    std::uint8_t in8(std::uint16_t port);
+    void out8(std::uint16_t port, std::uint8_t value);
+    void out16(std::uint16_t port, std::uint16_t value);
+    void disable_interrupts();
+    void enable_interrupts();
+    platform::FarPtr read_vector(std::uint8_t vector);
+    void write_vector(std::uint8_t vector, platform::FarPtr address);
+    platform::FarPtr handler_address(platform::InterruptHandler handler);
+    std::uint8_t video_read8(std::uint16_t offset);
+    std::uint16_t video_read16(std::uint16_t offset);
+    std::uint32_t video_read32(std::uint16_t offset);
+    void video_write8(std::uint16_t offset, std::uint8_t value);
+    void video_write16(std::uint16_t offset, std::uint16_t value);
+    void video_write32(std::uint16_t offset, std::uint32_t value);
+    void set_video_mode(std::uint8_t mode);
+    [[noreturn]] void terminate(std::uint8_t return_code);
+
+    bool interrupts_enabled() const { return interrupt_flag_; }
+
+    // Lets time pass with interrupts delivered as they fall due, as if the CPU ran
+    // instructions that touch nothing; for tests that watch the devices on their own.
+    void idle_until(Cycles until);
+
+    Pit& pit() { return pit_; }
+    Pic& pic() { return pic_; }
+    Vga& vga() { return vga_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Opl2Device& opl2() { return opl2_; }
+    std::uint8_t low_memory8(std::uint32_t address) const { return low_memory_[address]; }
+    std::uint32_t day_ticks() const;
+
+private:
+    std::uint8_t port_read(std::uint16_t port);
+    void port_write(std::uint16_t port, std::uint8_t value);
+    void record(Access::Kind kind, std::uint8_t width, std::uint16_t address, std::uint32_t value) {
+        if (observer_) observer_->on_access({clock_, kind, width, address, value});
+    }
+    // An access takes its time first: the devices catch up with the clock, then the
+    // access acts, then (at the instruction boundary) a due interrupt is taken.
+    void advance(Cycles cost) {
+        clock_ += cost;
+        if (clock_ >= next_event_) handle_events();
+    }
+    void boundary() {
+        if (interrupt_flag_ && pic_.pending() >= 0) deliver_interrupt();
+    }
+    void step(Cycles cost) {
+        advance(cost);
+        boundary();
+    }
+    void handle_events();
+    void schedule_next_event();
+    void deliver_interrupt();
+    void bios_timer_routine();
+    std::uint16_t low_memory16(std::uint32_t address) const;
+    void set_low_memory16(std::uint32_t address, std::uint16_t value);
+
+    Cycles clock_ = 0;
+    Cycles next_event_ = 0;
+    Cycles next_retrace_ = 0;
+    Cycles deadline_ = ~Cycles{0};
+    bool interrupt_flag_ = true;
+    AccessObserver* observer_ = nullptr;
+
+    Pit pit_;
+    Pic pic_;
+    Vga vga_;
+    Keyboard keyboard_;
+    Opl2Device opl2_;
+    std::array<std::uint8_t, 0x500> low_memory_{};  // vector table and BIOS data area
+    std::map<std::uint32_t, std::function<void()>> routines_;  // by linear address
+    std::uint16_t next_handler_offset_ = 0x0100;
+};
+
+}  // namespace machine

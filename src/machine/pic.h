@@ -1,0 +1,38 @@
+// Intel 8259 interrupt controller (the master one, IRQ 0-7), as the BIOS initialised it:
+// edge-triggered requests, fully nested priority (IRQ 0 highest), vectors 08h-0Fh.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+class Pic {
+public:
+    static constexpr std::uint16_t kCommand = 0x20;
+    static constexpr std::uint16_t kData = 0x21;
+    static constexpr std::uint8_t kVectorBase = 0x08;
+
+    void raise(int line) { irr_ |= static_cast<std::uint8_t>(1u << line); }
+
+    void write_command(std::uint8_t value);
+    void write_mask(std::uint8_t value) { imr_ = value; }
+    std::uint8_t read_mask() const { return imr_; }
+    std::uint8_t read_command() const { return read_isr_ ? isr_ : irr_; }
+
+    // The line the CPU would be interrupted by now, or -1: requested, unmasked, and
+    // nothing of equal or higher priority in service.
+    int pending() const;
+    // INTA: the request becomes in service.
+    void acknowledge(int line);
+
+    std::uint8_t irr() const { return irr_; }
+    std::uint8_t isr() const { return isr_; }
+
+private:
+    std::uint8_t irr_ = 0;
+    std::uint8_t isr_ = 0;
+    std::uint8_t imr_ = 0xB8;  // what a PC BIOS leaves: timer, keyboard, cascade, floppy open
+    bool read_isr_ = false;
+};
+
+}  // namespace machine

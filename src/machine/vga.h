@@ -1,0 +1,102 @@
+// The VGA as mode 0Dh uses it: four 64 KiB planes behind write mode 0 and read mode 0,
+// the Sequencer's Map Mask, the Graphics Controller's Read Map Select, the CRTC's Start
+// Address (latched at the start of vertical retrace), Input Status 1 and the DAC.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "machine/clock.h"
+
+namespace machine {
+
+struct Rgb6 {
+    std::uint8_t r, g, b;  // DAC components, 0-63
+    friend bool operator==(const Rgb6&, const Rgb6&) = default;
+};
+
+// One displayed frame, as the monitor showed it.
+struct Frame {
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 200;
+    std::uint64_t number;       // frames handed over so far, from 0
+    Cycles retrace_cycle;       // the start of the vertical retrace that ended it
+    std::uint16_t start_address;
+    std::array<std::uint8_t, kWidth * kHeight> pixels;  // attribute values 0-15
+    std::array<Rgb6, 16> colours;                       // what each value showed
+};
+
+class Vga {
+public:
+    static constexpr std::uint16_t kSeqIndex = 0x3C4;
+    static constexpr std::uint16_t kSeqData = 0x3C5;
+    static constexpr std::uint16_t kDacReadIndex = 0x3C7;
+    static constexpr std::uint16_t kDacWriteIndex = 0x3C8;
+    static constexpr std::uint16_t kDacData = 0x3C9;
+    static constexpr std::uint16_t kGcIndex = 0x3CE;
+    static constexpr std::uint16_t kGcData = 0x3CF;
+    static constexpr std::uint16_t kCrtcIndex = 0x3D4;
+    static constexpr std::uint16_t kCrtcData = 0x3D5;
+    static constexpr std::uint16_t kInputStatus1 = 0x3DA;
+    static constexpr std::size_t kPlaneSize = 0x10000;
+
+    Vga();
+
+    bool handles(std::uint16_t port) const { return port >= 0x3C0 && port <= 0x3DF; }
+    void write_port(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_port(Cycles now, std::uint16_t port);
+
+    std::uint8_t read_memory(std::uint16_t offset) const { return planes_[read_map_][offset]; }
+    void write_memory(std::uint16_t offset, std::uint8_t value) {
+        for (unsigned k = 0; k < 4; ++k)
+            if (map_mask_ & (1u << k)) planes_[k][offset] = value;
+    }
+
+    // INT 10h AH = 00h for the modes this PC knows: 03h (text) and 0Dh.
+    void set_mode(std::uint8_t mode);
+    std::uint8_t mode() const { return mode_; }
+
+    static bool in_retrace(Cycles now);
+    // The first frame whose retrace starts after `now`.
+    static std::uint64_t next_frame(Cycles now);
+
+    // Called at the start of vertical retrace of `frame`: the start address is latched and
+    // the frame that has just been shown goes to the listener.
+    void retrace_started(Cycles cycle);
+    void set_frame_listener(std::function<void(const Frame&)> listener) {
+        listener_ = std::move(listener);
+    }
+
+    // Inspection, for tests and front ends.
+    const std::array<std::uint8_t, kPlaneSize>& plane(unsigned k) const { return planes_[k]; }
+    std::uint8_t map_mask() const { return map_mask_; }
+    std::uint8_t read_map_select() const { return read_map_; }
+    std::uint16_t start_address() const { return start_address_; }
+    std::uint16_t displayed_start() const { return latched_start_; }
+    const Rgb6& dac(unsigned index) const { return dac_[index]; }
+    void snapshot(Frame& frame) const;
+
+private:
+    std::array<std::array<std::uint8_t, kPlaneSize>, 4> planes_{};
+    std::uint8_t mode_ = 0x03;
+    std::uint8_t seq_index_ = 0;
+    std::uint8_t map_mask_ = 0x0F;
+    std::uint8_t gc_index_ = 0;
+    std::uint8_t read_map_ = 0;
+    std::uint8_t crtc_index_ = 0;
+    std::uint16_t start_address_ = 0;
+    std::uint16_t latched_start_ = 0;
+    std::uint8_t dac_write_index_ = 0;
+    std::uint8_t dac_read_index_ = 0;
+    std::uint8_t dac_component_ = 0;
+    std::uint8_t dac_read_component_ = 0;
+    std::array<Rgb6, 256> dac_{};
+    std::array<std::uint8_t, 16> attribute_{};
+    std::uint64_t frames_shown_ = 0;
+    std::unique_ptr<Frame> scratch_ = std::make_unique<Frame>();
+    std::function<void(const Frame&)> listener_;
+};
+
+}  // namespace machine
