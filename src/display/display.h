@@ -9,5 +9,7 @@ namespace display {
 
 // Back to the values the program is loaded with.
 void reset_state();
+void reset_screen_state();
+void reset_typer_state();
 
 }  // namespace display

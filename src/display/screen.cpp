@@ -1,3 +1,5 @@
+#include "display/screen.h"
+
 #include "display/display.h"
 
 namespace display {
@@ -9,11 +11,8 @@ void init_screen() {}
 void set_palette() {}
 void build_row_table() {}
 void show_page(std::uint16_t) {}
-void draw_object() {}
-void descramble_message() {}
-void type_next_char() {}
 
-void reset_state() {
+void reset_screen_state() {
     draw_page = 0;
     row_table = {};
 }
