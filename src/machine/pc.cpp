@@ -66,7 +66,7 @@ std::uint32_t Pc::day_ticks() const {
 }
 
 void Pc::schedule_next_event() {
-    next_event_ = std::min({pit_.next_edge(), next_retrace_, keyboard_.next_event(), deadline_});
+    next_event_ = std::min({pit_.next_edge(), next_retrace_, deadline_});
 }
 
 void Pc::handle_events() {
@@ -86,7 +86,6 @@ void Pc::handle_events() {
         vga_.retrace_started(next_retrace_);
         next_retrace_ = retrace_start(Vga::next_frame(next_retrace_));
     }
-    keyboard_.deliver_due(clock_);
     schedule_next_event();
 }
 
@@ -134,7 +133,9 @@ std::uint8_t Pc::port_read(std::uint16_t port) {
         case Pit::kData0: return pit_.read_data(clock_);
         case Pic::kCommand: return pic_.read_command();
         case Pic::kData: return pic_.read_mask();
-        case Keyboard::kData: return keyboard_.data();
+        case Keyboard::kData:
+            keyboard_.deliver_due(clock_);
+            return keyboard_.data();
         case Opl2Device::kIndex: return opl2_.read_status(clock_);
         default: return vga_.handles(port) ? vga_.read_port(clock_, port) : 0xFF;
     }
