@@ -1,1 +1,98 @@
+// The program's entry: the header reader, the start-up settings and the frame loop's exit.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "data/data.h"
+#include "machine/headless.h"
+#include "player/player.h"
+#include "shell/shell.h"
+
+namespace {
+
+using machine::Cycles;
+
+constexpr Cycles kSecond = machine::kOscillatorHzNum / machine::kOscillatorHzDen;
+
+std::uint32_t parse(std::string_view digits) {
+    data::module_image.fill(0);
+    std::memcpy(data::module_image.data() + 100, digits.data(), digits.size());
+    return shell::parse_hex_field(100, static_cast<int>(digits.size()));
+}
+
+TEST(ParseHexField, ReadsLikeTheOriginal) {
+    struct Case {
+        std::string_view digits;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"428F", 0x428F},
+        {"09", 0x09},
+        {"FF", 0xFF},
+        {"00001ADF", 0x1ADF},
+        {"1a", 0x3A},     // a lower-case digit ORs its 0x2A over the previous digit
+        {"0 ", 0xF0},     // a space reads as 0xF0
+        {"\x80", 0x50},   // bytes from 0x80 count as negative and take the digit branch
+        {"FFFFFFFFF", 0xFFFFFFFF},  // the value wraps at 32 bits
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.digits), c.value) << c.digits;
+}
+
+TEST(ParseHexField, PositionsWrapAt65536) {
+    data::module_image.fill(0);
+    data::module_image[0xFFFF] = '4';
+    data::module_image[0x0000] = '2';
+    EXPECT_EQ(shell::parse_hex_field(0xFFFF, 2), 0x42u);
+}
+
+machine::HeadlessResult run_with_keys(std::vector<machine::KeyPress> keys, Cycles deadline) {
+    machine::HeadlessOptions options;
+    options.keys = std::move(keys);
+    options.deadline = deadline;
+    return machine::run_headless(shell::run_program, options);
+}
+
+TEST(Main, StoresTheEmbeddedHeadersSettings) {
+    const auto result = run_with_keys({{kSecond / 10, 0x01}}, 5 * kSecond);
+    EXPECT_EQ(result.return_code, 0);
+    const auto& s = player::state;
+    EXPECT_EQ(s.channel_count, 4);
+    EXPECT_EQ(s.last_order, 10);
+    EXPECT_EQ(s.pattern_data, 774);
+    EXPECT_EQ(s.restart_order, 0);
+    EXPECT_EQ(s.timer_divisor, 17039);
+    EXPECT_EQ(s.order_list, 70);
+    EXPECT_EQ(s.no_write_delay, 0);
+}
+
+TEST(Main, FieldsOfFFWrapToZero) {
+    std::vector<std::uint8_t> module(data::embedded_module().begin(), data::embedded_module().end());
+    module[10] = 'F';
+    module[11] = 'F';
+    module[19] = 'F';
+    module[20] = 'F';
+    data::use_module(module);
+    const auto result = run_with_keys({{kSecond / 10, 0x01}}, 5 * kSecond);
+    data::use_module({});
+    EXPECT_EQ(result.return_code, 0);
+    EXPECT_EQ(player::state.channel_count, 0);
+    EXPECT_EQ(player::state.last_order, 0);
+}
+
+TEST(Main, OnlyEscapePressedEndsTheLoop) {
+    // Other keys, and the release of Esc, leave the loop running: it must still be going
+    // when they have all arrived, and end only after the press of Esc at three seconds.
+    const auto result = run_with_keys(
+        {{kSecond / 2, 0x1E}, {kSecond, 0x9E}, {2 * kSecond, 0x81}, {3 * kSecond, 0x01}},
+        10 * kSecond);
+    EXPECT_EQ(result.return_code, 0);
+    EXPECT_GE(result.end_cycle, 3 * kSecond);
+    EXPECT_LT(result.end_cycle, 3 * kSecond + kSecond / 10);
+}
+
+TEST(Main, NeverEndsWithoutEscape) {
+    EXPECT_THROW(run_with_keys({{kSecond / 2, 0x81}}, 2 * kSecond), machine::MachineFault);
+}
+
+}  // namespace
