@@ -1,26 +1,10 @@
-// The turning cube: rotation, transform and perspective projection.
+// The 3D object: degree trigonometry, and the cube's rotation and projection.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "object3d/transform.h"
+#include "object3d/trig.h"
 
 namespace object3d {
-
-struct Vec3 {
-    std::int16_t x, y, z;
-    friend bool operator==(const Vec3&, const Vec3&) = default;
-};
-struct ScreenPoint {
-    std::int16_t x, y;
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
-
-// The hand-over to the drawing pass: corner 3k + j belongs to triangle k.
-extern std::array<ScreenPoint, 36> projected_points;
-
-void transform_object();
-void project_points();
-void step_angles();
 
 // Back to the values the program is loaded with.
 void reset_state();
