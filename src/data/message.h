@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxMessageChars = 800;
 // Room for the longest message, its end marker and its terminator.
 inline constexpr std::size_t kMessageCapacity = kMaxMessageChars + 2;
 
-// The program's own message, stored.
+// The program's own message, stored: made at build time from message.txt.
 std::span<const std::uint8_t> embedded_message();
 
 // The typer's working copy, descrambled in place at start.

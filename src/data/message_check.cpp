@@ -1,0 +1,98 @@
+#include "data/message_check.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/message.h"
+#include "display/glyphs.h"
+
+namespace data {
+
+namespace {
+
+// The end marker follows the last character, so its stored form must not read as the
+// terminator either; with one key for every message that is a property of the key.
+static_assert(static_cast<std::uint8_t>(kMessageKey - kEndMarker) != kTerminator,
+              "the key stores the end marker as the terminator");
+
+std::uint8_t stored(std::uint8_t plain) { return static_cast<std::uint8_t>(kMessageKey - plain); }
+
+std::string describe(std::uint8_t c) {
+    char text[16];
+    if (c >= 0x20 && c < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", static_cast<char>(c));
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(c));
+    return text;
+}
+
+std::string number(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+StoredMessage store_message(std::string_view plain) {
+    StoredMessage out;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(plain[i]);
+        const std::string where = "character " + number(i + 1) + " (" + describe(c) + ")";
+        if (c == kEndMarker)
+            out.errors.push_back({i, where + " is the end marker and would end the message there"});
+        // The first byte is converted before the terminator is looked for, so only the
+        // later ones can stop the descrambling early.
+        else if (i > 0 && stored(c) == kTerminator)
+            out.errors.push_back(
+                {i, where + " is stored as the terminator and would cut the message short"});
+    }
+    if (plain.size() > kMaxMessageChars)
+        out.errors.push_back({kMaxMessageChars, "the message has " + number(plain.size()) +
+                                                    " characters; the screen shows at most " +
+                                                    number(kMaxMessageChars)});
+    if (!out.errors.empty()) return out;
+
+    out.bytes.reserve(plain.size() + 2);
+    for (const char c : plain) out.bytes.push_back(stored(static_cast<std::uint8_t>(c)));
+    out.bytes.push_back(stored(kEndMarker));
+    out.bytes.push_back(kTerminator);
+    return out;
+}
+
+MessageSource read_message_source(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+
+    MessageSource out;
+    auto error = [&](std::size_t line, std::size_t column, std::string what) {
+        out.errors.push_back({line, column, std::move(what)});
+    };
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
+        for (std::size_t m = 0; m < line.size(); ++m) {
+            const auto c = static_cast<std::uint8_t>(line[m]);
+            if (c != ' ' && display::glyph_for(c) == display::kNoGlyph)
+                error(
+                    n + 1, m + 1,
+                    describe(c) +
+                        " has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the space");
+        }
+        if (line.size() != kLineChars)
+            error(n + 1, std::min(line.size(), kLineChars) + 1,
+                  "the line has " + number(line.size()) + " characters; every line has " +
+                      number(kLineChars));
+        if (n > 0 && !line.empty() && !lines[n - 1].empty() && line.front() != ' ' &&
+            lines[n - 1].back() != ' ')
+            error(n + 1, 1, "a word runs on from the line above; break lines at a space");
+    }
+    if (lines.size() != kMessageLines)
+        error(std::min(lines.size(), kMessageLines) + 1, 1,
+              "found " + number(lines.size()) + " lines; the message has " + number(kMessageLines));
+
+    if (out.errors.empty())
+        for (const std::string_view line : lines) out.plain += line;
+    return out;
+}
+
+}  // namespace data
