@@ -28,11 +28,14 @@ struct PlayerState {
     std::uint8_t tick = 0;
     std::uint16_t timer_divisor = 0;
     std::uint16_t row_skip = 0;
+    // 1 drops the waits around every chip write; any other value keeps them.
     std::uint8_t no_write_delay = 0;
 };
 
 struct ChannelState {
     FreqWord base_freq = 0;
+    // High byte: key bits OR-ed into 0xB0+c on every frequency write.
+    // Low byte: non-zero while the frequency must be written on this tick.
     std::uint16_t key_word = 0;
     FreqWord cur_freq = 0;
     std::int16_t alternation = 0;
@@ -46,9 +49,10 @@ inline constexpr int kChipChannels = 9;
 extern PlayerState state;
 extern std::array<ChannelState, kChipChannels> channels;
 
+// The caller fills the settings from the module header first.
 void player_start();
 void player_stop();
-// The INT 8 handler that player_start installs.
+// The INT 8 handler that player_start installs; never called by program code.
 void player_tick();
 
 // Back to the values the program is loaded with.

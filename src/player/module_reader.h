@@ -1,0 +1,27 @@
+// The player's view of the module: every read goes through a 16-bit position, so sums
+// past 65,535 wrap and no read can leave the image.
+#pragma once
+
+#include <cstdint>
+
+#include "data/module.h"
+#include "player/player.h"
+
+namespace player {
+
+static_assert(data::kPositionSpace == 0x10000, "every 16-bit position must lie in the image");
+
+inline std::uint8_t module_byte(Position at) { return data::module_image[at]; }
+inline std::uint8_t module_byte(Position at, unsigned offset) {
+    return module_byte(static_cast<Position>(at + offset));
+}
+
+// Row 0 of the pattern that the order list holds at `order_pos`. Patterns are 256 x
+// channel_count bytes apart, with the product taken modulo 256 as the original did.
+inline Position pattern_start() {
+    const std::uint8_t pattern = module_byte(state.order_list, state.order_pos);
+    const auto slot = static_cast<std::uint8_t>(pattern * state.channel_count);
+    return static_cast<Position>(state.pattern_data + slot * 256);
+}
+
+}  // namespace player
