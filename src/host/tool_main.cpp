@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/dump_data.h"
 #include "host/output_file.h"
 #include "host/recorder.h"
 #include "machine/pc.h"
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     record_cmd->add_option("--trace", record.trace,
                            "Every port access: cycle, in/out, port, width, value (tab-separated)");
 
+    std::filesystem::path dump_dir;
+    CLI::App* dump_cmd = app.add_subcommand(
+        "dump-data", "Write the program's module (module.bin) and stored message (message.bin)");
+    dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
 
     try {
         if (*record_cmd) return host::record(record);
+        if (*dump_cmd) host::dump_data(dump_dir);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;
