@@ -79,7 +79,9 @@ TEST_F(Typer, PlacesEachCharacterByItsLineAndColumn) {
         type(c.k + 1);
         EXPECT_EQ(without_time(pc.bus.accesses), glyph_writes(display::glyph_table[0], c.top));
     }
-    EXPECT_EQ(120 + 400 * 19 + 40 * 7, 200 * 40);
+    // Page row 200 of each page: for page 0 that is the first row of page 1.
+    EXPECT_EQ(vga().plane(3)[200 * 40], display::glyph_table[0][7]);
+    EXPECT_EQ(vga().plane(3)[kPage1 + 200 * 40], display::glyph_table[0][7]);
 }
 
 TEST_F(Typer, WritesPlaneThreeOnlyAndLeavesTheMapMaskSo) {
@@ -146,23 +148,23 @@ TEST_F(Typer, EveryGlyphLeavesItsRightmostColumnBlank) {
         for (const std::uint8_t row : glyph) EXPECT_EQ(row & 1, 0);
 }
 
-TEST(Descramble, ConvertsTheFirstByteEvenWhenItIsTheTerminator) {
+// message_text after descramble_message, as far as `stored_form` reached.
+std::vector<std::uint8_t> descrambled(std::vector<std::uint8_t> stored_form) {
     data::message_text.fill(0);
-    const std::uint8_t text[] = {0x5E, stored('b'), stored(data::kEndMarker), data::kTerminator};
-    std::copy(std::begin(text), std::end(text), data::message_text.begin());
+    std::copy(stored_form.begin(), stored_form.end(), data::message_text.begin());
     display::descramble_message();
-    const std::uint8_t plain[] = {stored(0x5E), 'b', data::kEndMarker, data::kTerminator};
-    EXPECT_TRUE(std::equal(std::begin(plain), std::end(plain), data::message_text.begin()));
+    return {data::message_text.begin(), data::message_text.begin() + stored_form.size()};
+}
+
+TEST(Descramble, ConvertsTheFirstByteEvenWhenItIsTheTerminator) {
+    EXPECT_EQ(descrambled({0x5E, stored('b'), stored(data::kEndMarker), data::kTerminator}),
+              (std::vector<std::uint8_t>{stored(0x5E), 'b', data::kEndMarker, data::kTerminator}));
 }
 
 TEST(Descramble, StopsBeforeTheFirstLaterTerminator) {
-    data::message_text.fill(0);
-    const std::uint8_t text[] = {stored('a'), stored('b'), data::kTerminator, stored('c'),
-                                 data::kTerminator};
-    std::copy(std::begin(text), std::end(text), data::message_text.begin());
-    display::descramble_message();
-    const std::uint8_t after[] = {'a', 'b', data::kTerminator, stored('c'), data::kTerminator};
-    EXPECT_TRUE(std::equal(std::begin(after), std::end(after), data::message_text.begin()));
+    EXPECT_EQ(
+        descrambled({stored('a'), stored('b'), data::kTerminator, stored('c'), data::kTerminator}),
+        (std::vector<std::uint8_t>{'a', 'b', data::kTerminator, stored('c'), data::kTerminator}));
 }
 
 TEST_F(Typer, TypesTheProgramsMessageIntoBothPagesAndThenStops) {
