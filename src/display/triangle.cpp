@@ -1,0 +1,221 @@
+#include "display/triangle.h"
+
+#include <utility>
+
+#include "display/screen.h"
+#include "platform/platform.h"
+
+namespace display {
+
+EdgeWalker long_edge{};
+EdgeWalker short_edge{};
+
+namespace {
+
+constexpr std::uint16_t kLastRowOffset = 15920;  // row 398, the last the pieces draw
+constexpr std::uint16_t kLastColumn = 319;
+
+std::uint16_t inc(std::uint16_t v) { return static_cast<std::uint16_t>(v + 1); }
+std::uint16_t dec(std::uint16_t v) { return static_cast<std::uint16_t>(v - 1); }
+std::int16_t plus(std::int16_t e, std::uint16_t d) { return static_cast<std::int16_t>(e + d); }
+std::int16_t minus(std::int16_t e, std::uint16_t d) { return static_cast<std::int16_t>(e - d); }
+
+// |b - a| with the difference taken as a signed 16-bit number.
+std::uint16_t distance(std::uint16_t a, std::uint16_t b) {
+    const auto d = static_cast<std::int16_t>(b - a);
+    return static_cast<std::uint16_t>(d < 0 ? -d : d);
+}
+
+bool outside(std::uint16_t o, std::uint16_t x) { return o > kLastRowOffset || x > kLastColumn; }
+
+std::uint16_t byte_at(std::uint16_t o, std::uint16_t x) {
+    return static_cast<std::uint16_t>(draw_page + o + (x >> 3));
+}
+
+// The upper half ends with the short edge, the lower half with the long one; either way
+// the walker behind catches up alone, and a span is drawn only with both on one row.
+void walk(const EdgeWalker& until_done) {
+    do {
+        if (long_edge.y > short_edge.y) {
+            edge_step(short_edge);
+        } else if (long_edge.y < short_edge.y) {
+            edge_step(long_edge);
+        } else {
+            fill_span(short_edge.y, long_edge.x, short_edge.x);
+            edge_step(short_edge);
+            edge_step(long_edge);
+        }
+    } while (until_done.remaining != 0);
+}
+
+}  // namespace
+
+void edge_setup(EdgeWalker& w) {
+    // An edge along one row is turned round as well.
+    if (!(w.y < w.end_y)) {
+        std::swap(w.x, w.end_x);
+        std::swap(w.y, w.end_y);
+    }
+    const bool right = w.x <= w.end_x;
+    w.dx_abs = distance(w.x, w.end_x);
+    w.dy_abs = distance(w.y, w.end_y);
+    const auto e = static_cast<std::int16_t>(w.dx_abs - w.dy_abs);
+    if (e >= 0) {
+        w.error = e;
+        w.remaining = w.dx_abs;
+        w.dir_class = right ? right_shallow : left_shallow;
+    } else {
+        w.error = static_cast<std::int16_t>(-e);
+        w.remaining = w.dy_abs;
+        w.dir_class = right ? right_steep : left_steep;
+    }
+}
+
+void edge_step(EdgeWalker& w) {
+    if (w.error > 0) {
+        switch (w.dir_class) {
+            case right_steep:
+            case left_steep:
+                w.y = inc(w.y);
+                w.error = minus(w.error, w.dx_abs);
+                break;
+            case right_shallow:
+                w.x = inc(w.x);
+                w.error = minus(w.error, w.dy_abs);
+                break;
+            case left_shallow:
+                w.x = dec(w.x);
+                w.error = minus(w.error, w.dy_abs);
+                break;
+        }
+        w.remaining = dec(w.remaining);
+    } else {
+        switch (w.dir_class) {
+            case right_steep:
+                w.x = inc(w.x);
+                w.error = plus(w.error, w.dy_abs);
+                break;
+            case left_steep:
+                w.x = dec(w.x);
+                w.error = plus(w.error, w.dy_abs);
+                break;
+            case right_shallow:
+            case left_shallow:
+                w.y = inc(w.y);
+                w.error = plus(w.error, w.dx_abs);
+                break;
+        }
+    }
+}
+
+void fill_triangle(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                   std::uint16_t x3, std::uint16_t y3) {
+    // No two corners may share a row with the bottom one: nudge rows apart, columns stay.
+    for (;;) {
+        if (y1 == y2) y1 = inc(y1);
+        if (y2 == y3) y2 = dec(y2);
+        if (y3 != y1) break;
+        y1 = inc(y1);
+    }
+    // Top, middle, bottom; two corners left on the top row keep their order.
+    for (;;) {
+        if (y1 > y2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        } else if (y1 > y3) {
+            std::swap(x1, x3);
+            std::swap(y1, y3);
+        } else if (y2 < y3) {
+            break;
+        } else {
+            std::swap(x2, x3);
+            std::swap(y2, y3);
+        }
+    }
+
+    long_edge = {x1, y1, x3, y3, 0, 0, 0, 0, 0};
+    short_edge = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
+    edge_setup(long_edge);
+    edge_setup(short_edge);
+    walk(short_edge);
+
+    // The short edge goes on from the middle corner; the long edge restarts from where it
+    // stands, so its lower half is a fresh line and may differ by a column from one walk.
+    short_edge.x = short_edge.end_x;
+    short_edge.y = short_edge.end_y;
+    short_edge.end_x = long_edge.end_x;
+    short_edge.end_y = long_edge.end_y;
+    edge_setup(short_edge);
+    edge_setup(long_edge);
+    walk(long_edge);
+}
+
+void fill_span(std::uint16_t row, std::uint16_t xa, std::uint16_t xb) {
+    std::uint16_t x = xa < xb ? xa : xb;
+    const std::uint16_t xr = xa < xb ? xb : xa;
+    if (x == xr) return;
+    // The original reads past its table for such a row; here it draws nothing, as the
+    // pieces do for every row past 398.
+    if (row >= row_table.size()) return;
+    const std::uint16_t o = row_table[row];
+    auto n = static_cast<std::uint16_t>(xr - x + 1);
+    if (n < 8) {
+        span_short(o, x, n);
+        return;
+    }
+    span_left_byte(o, x);
+    const auto k = static_cast<std::uint16_t>(8 - (x & 7));
+    x = static_cast<std::uint16_t>(x + k);
+    n = static_cast<std::uint16_t>(n - k);
+    if (n < 8) {
+        if (n > 0) span_short(o, x, n);
+        return;
+    }
+    const auto whole = static_cast<std::uint16_t>(n >> 3);
+    span_whole_bytes(o, x, whole);
+    x = static_cast<std::uint16_t>(x + (whole << 3));
+    n = static_cast<std::uint16_t>(n & 7);
+    span_right_byte(o, x, n);
+}
+
+void span_left_byte(std::uint16_t o, std::uint16_t x) {
+    if (outside(o, x)) return;
+    const std::uint16_t a = byte_at(o, x);
+    const auto mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    platform::video_write8(a, static_cast<std::uint8_t>(platform::video_read8(a) | mask));
+}
+
+void span_whole_bytes(std::uint16_t o, std::uint16_t x, std::uint16_t count) {
+    if (outside(o, x)) return;
+    // Full bytes are stored without a read, two at a time after an odd one.
+    std::uint16_t a = byte_at(o, x);
+    if (count & 1) {
+        platform::video_write8(a, 0xFF);
+        a = inc(a);
+    }
+    for (std::uint16_t i = 0; i < count >> 1; ++i) {
+        platform::video_write16(a, 0xFFFF);
+        a = static_cast<std::uint16_t>(a + 2);
+    }
+}
+
+void span_right_byte(std::uint16_t o, std::uint16_t x, std::uint16_t n) {
+    if (outside(o, x)) return;
+    const std::uint16_t a = byte_at(o, x);
+    const auto mask = static_cast<std::uint8_t>(0xFF00 >> n);
+    platform::video_write8(a, static_cast<std::uint8_t>(platform::video_read8(a) | mask));
+}
+
+void span_short(std::uint16_t o, std::uint16_t x, std::uint16_t n) {
+    if (outside(o, x)) return;
+    // A mask over two bytes, its high byte on the left one, so one word access serves a
+    // run that may cross into the next byte.
+    const std::uint16_t a = byte_at(o, x);
+    const auto m = static_cast<std::uint16_t>(
+        static_cast<std::uint16_t>(0xFF00u << (8 - n)) >> (x & 7));
+    // Memory holds the left byte at the lower address, the low byte of the word.
+    const auto in_memory_order = static_cast<std::uint16_t>(m >> 8 | m << 8);
+    platform::video_write16(a, static_cast<std::uint16_t>(platform::video_read16(a) | in_memory_order));
+}
+
+}  // namespace display
