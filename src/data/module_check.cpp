@@ -1,0 +1,157 @@
+#include "data/module_check.h"
+
+#include <cstdio>
+#include <set>
+
+namespace data {
+
+namespace {
+
+struct HeaderField {
+    std::size_t at;
+    int digits;
+    const char* name;
+};
+
+// The five fields the start-up code reads; the rest of the header is carried unread.
+constexpr HeaderField kReadFields[] = {
+    {10, 2, "channel field"}, {19, 2, "order field"},   {22, 2, "record field"},
+    {25, 2, "restart field"}, {28, 4, "divisor field"},
+};
+
+// Read as the start-up code reads it, which accepts any byte, so that the settings are
+// the ones the player would really use.
+std::uint32_t field_value(std::span<const std::uint8_t> image, std::size_t at, int digits) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const std::uint8_t b = image[at + static_cast<std::size_t>(i)];
+        const auto d = static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
+        value = (value << 4) | d;
+    }
+    return value;
+}
+
+bool is_hex_digit(std::uint8_t b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); }
+
+std::string describe_byte(std::uint8_t b) {
+    char text[24];
+    if (b >= 0x20 && b < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", static_cast<char>(b));
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(b));
+    return text;
+}
+
+std::string hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string number(std::size_t n) { return std::to_string(n); }
+
+void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_delay,
+                  const ModuleSettings& s, std::vector<std::string>& errors) {
+    for (const HeaderField& f : kReadFields)
+        for (int i = 0; i < f.digits; ++i) {
+            const std::size_t at = f.at + static_cast<std::size_t>(i);
+            if (!is_hex_digit(image[at]))
+                errors.push_back("header byte " + number(at) + " (" + describe_byte(image[at]) +
+                                 ") in the " + f.name +
+                                 " is not a hexadecimal digit 0-9 or A-F");
+        }
+    if (s.channel_count == 0)
+        errors.push_back("channel field " + hex(field_value(image, 10, 2) & 0xFFu, 2) +
+                         " gives 0 channels; it must be 00 to FE (1 to 255 channels)");
+    if (no_write_delay != 1 && s.timer_divisor >= 1 && s.timer_divisor < 0x200)
+        errors.push_back("divisor " + hex(s.timer_divisor, 4) +
+                         " is below 0200: the wait after each chip write would never end");
+}
+
+void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s,
+                 std::uint8_t pattern, std::vector<std::string>& errors) {
+    const std::size_t start = pattern_start(s, pattern);
+    for (std::size_t row = 0; row < kRowsPerPattern; ++row)
+        for (std::size_t channel = 0; channel < s.channel_count; ++channel) {
+            const std::size_t cell = start + (row * s.channel_count + channel) * kCellSize;
+            const std::uint8_t instrument = image[cell + 1];
+            if (instrument > s.records)
+                errors.push_back("pattern " + number(pattern) + ", row " + number(row) +
+                                 ", channel " + number(channel) + ": instrument " +
+                                 number(instrument) + " is above the " + number(s.records) +
+                                 " records");
+        }
+}
+
+}  // namespace
+
+ModuleSettings read_settings(std::span<const std::uint8_t> image) {
+    ModuleSettings s{};
+    s.channel_count = static_cast<std::uint8_t>(field_value(image, 10, 2) + 1);
+    s.last_order = static_cast<std::uint8_t>(field_value(image, 19, 2) + 1);
+    s.records = static_cast<std::uint8_t>(field_value(image, 22, 2));
+    s.restart_order = static_cast<std::uint8_t>(field_value(image, 25, 2));
+    s.timer_divisor = static_cast<std::uint16_t>(field_value(image, 28, 4));
+    s.pattern_data = kRecordsAt + kRecordSize * s.records;
+    return s;
+}
+
+std::vector<std::uint8_t> positions_in_play(const ModuleSettings& settings) {
+    std::vector<std::uint8_t> positions;
+    for (unsigned i = 0; i <= settings.last_order; ++i)
+        positions.push_back(static_cast<std::uint8_t>(i));
+    if (settings.restart_order > settings.last_order) positions.push_back(settings.restart_order);
+    return positions;
+}
+
+std::size_t pattern_start(const ModuleSettings& settings, std::uint8_t pattern) {
+    const std::size_t slot = (std::size_t{pattern} * settings.channel_count) % 256;
+    return settings.pattern_data + slot * 256;
+}
+
+std::size_t pattern_size(const ModuleSettings& settings) {
+    return kRowsPerPattern * kCellSize * settings.channel_count;
+}
+
+std::vector<std::string> check_module(std::span<const std::uint8_t> image,
+                                      std::uint8_t no_write_delay) {
+    std::vector<std::string> errors;
+    constexpr std::size_t kPositions = 0x10000;
+    if (image.size() > kPositions) {
+        errors.push_back("the image is " + number(image.size()) +
+                         " bytes; 16-bit positions reach only the first 65536");
+        return errors;
+    }
+    if (image.size() < kRecordsAt) {
+        errors.push_back("the image ends at byte " + number(image.size()) +
+                         ", before the end of the order list at 326");
+        return errors;
+    }
+    const ModuleSettings s = read_settings(image);
+    check_header(image, no_write_delay, s, errors);
+    if (s.channel_count == 0) return errors;
+
+    std::set<std::uint8_t> inside;
+    for (const std::uint8_t position : positions_in_play(s)) {
+        const std::uint8_t pattern = image[kOrderListAt + position];
+        const std::string where = "position " + number(position) + " (pattern " +
+                                  number(pattern) + ")";
+        const std::size_t product = std::size_t{pattern} * s.channel_count;
+        if (product >= 256)
+            errors.push_back(where + ": " + number(pattern) + " x " + number(s.channel_count) +
+                             " channels is " + number(product) +
+                             ", not below 256, so it plays another pattern's rows");
+        const std::size_t start = pattern_start(s, pattern);
+        const std::size_t end = start + pattern_size(s);
+        if (end > image.size())
+            errors.push_back(where + ": the pattern lies at bytes " + number(start) + " to " +
+                             number(end - 1) + ", past the image's end at " +
+                             number(image.size()));
+        else
+            inside.insert(pattern);
+    }
+    for (const std::uint8_t pattern : inside) check_cells(image, s, pattern, errors);
+    return errors;
+}
+
+}  // namespace data
