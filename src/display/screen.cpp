@@ -1,6 +1,7 @@
 #include "display/screen.h"
 
 #include "display/display.h"
+#include "display/triangle.h"
 #include "platform/platform.h"
 
 namespace display {
@@ -77,6 +78,8 @@ void show_page(std::uint16_t base) {
 void reset_screen_state() {
     draw_page = 0;
     row_table = {};
+    long_edge = {};
+    short_edge = {};
 }
 
 }  // namespace display

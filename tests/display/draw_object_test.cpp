@@ -94,6 +94,7 @@ TEST_F(DrawObject, SelectsEachPlaneGroupOnceInOrder) {
 struct PageCase {
     int page;
     std::map<unsigned, std::size_t> histogram;
+    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << "page " << c.page; }
 };
 
 class Pages : public DrawObject, public ::testing::WithParamInterface<PageCase> {};

@@ -202,6 +202,7 @@ struct TriangleCase {
     std::size_t count;
     std::vector<Row> rows;        // rows whose set columns are exactly from..to
     std::vector<int> clear_rows;  // rows with nothing set
+    friend void PrintTo(const TriangleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Triangles : public Filler, public ::testing::WithParamInterface<TriangleCase> {};

@@ -23,6 +23,7 @@ struct Page {
     int number;
     std::array<std::int16_t, 9> matrix;
     std::vector<Corner> corners;
+    friend void PrintTo(const Page& p, std::ostream* os) { *os << "page " << p.number; }
 };
 
 // Draws nothing: moves the motion to page n from a fresh load and transforms it there.

@@ -1,0 +1,35 @@
+// One drawn page of the turning cube on the virtual PC: transform, projection, the clear
+// of the window and the 12 triangles, every access through the platform.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "display/display.h"
+#include "display/draw_object.h"
+#include "machine/pc.h"
+#include "object3d/object3d.h"
+
+namespace {
+
+void BM_DrawnPage(benchmark::State& state) {
+    auto pc = std::make_unique<machine::Pc>();
+    const machine::Pc::Binding binding(*pc);
+    display::reset_screen_state();
+    object3d::reset_state();
+    display::init_screen();
+    display::build_row_table();
+    int page = 0;
+    for (auto _ : state) {
+        display::draw_page = page % 2 ? 8008 : 8;
+        object3d::transform_object();
+        object3d::project_points();
+        display::draw_object();
+        object3d::step_angles();
+        ++page;
+    }
+    benchmark::DoNotOptimize(pc->vga().plane(0).data());
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(page), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawnPage);
+
+}  // namespace
