@@ -1,20 +1,85 @@
-// Placeholder until the synthesizer lands: the interface the chip device drives.
+// The YM3812 synthesizer: 18 operators in 9 channels, rhythm mode, the two timers, and the
+// floating-point DAC, in the chip's own integer arithmetic, one sample per 72 master
+// clocks (49,716 Hz), mono signed 16-bit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "machine/opl2/channel.h"
+#include "machine/opl2/operator.h"
+#include "machine/opl2/rhythm.h"
+#include "machine/opl2/timers.h"
+#include "machine/opl2/write_timing.h"
 
 namespace machine::opl2 {
 
 class Synth {
 public:
+    Synth();
+
     // A register write, placed on the bus `clock_in_pass` master clocks (0-71) into the
     // pass that makes the next sample generate() produces.
     void write(std::uint8_t reg, std::uint8_t value, unsigned clock_in_pass);
+    // A register write known only by the sample it comes before (the next one).
+    void write_before_next_sample(std::uint8_t reg, std::uint8_t value);
     // The status register as port 0x388 reads it now.
-    std::uint8_t status() const;
+    std::uint8_t status() const { return timers_.status(); }
     // The next out.size() output samples.
     void generate(std::span<std::int16_t> out);
+
+    // The DAC's view of a sum: clamped to 16 bits, then with the low bits its
+    // floating-point format cannot carry cleared.
+    static std::int16_t dac_output(std::int32_t sum);
+
+private:
+    // A register copy on its way into the ring, due from the pass `due`.
+    enum class Target : std::uint8_t { operator_register, frequency, connection, feedback,
+                                       depth, rhythm };
+    struct Pending {
+        std::uint64_t due;
+        Target target;
+        std::uint8_t index;  // slot or channel
+        std::uint8_t reg;
+        std::uint8_t value;
+    };
+
+    void dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& timing);
+    void schedule(Target target, int index, std::uint8_t reg, std::uint8_t value,
+                  unsigned passes);
+    void apply(const Pending& write);
+    void apply_due();
+    void refresh_key(int slot);
+    void render_block(std::span<std::int16_t> out);
+    void fill_block(std::size_t length);
+
+    std::array<Operator, 18> slots_{};
+    std::array<ChannelRegisters, 9> channels_{};
+    std::vector<Pending> pending_;
+
+    // Registers read directly rather than through the ring.
+    bool waveform_select_enable_ = false;  // 0x01 bit 5
+    bool note_select_ = false;             // 0x08 bit 6
+    bool csm_ = false;                     // 0x08 bit 7
+    std::uint8_t rhythm_ = 0;              // 0xBD bits 0-5 as the rhythm slots read them
+
+    Timers timers_;
+    bool csm_pulse_ = false;  // a Timer 1 overflow keys every channel for one sample
+
+    // Free-running state, all from reset.
+    std::uint64_t sample_ = 0;  // the pass that makes the next sample
+    EnvelopeTimer envelope_timer_;
+    NoiseGenerator noise_;
+    std::uint8_t tremolo_position_ = 0;  // 0-209
+    std::uint8_t vibrato_position_ = 0;  // 0-7
+    // Channels 6-8's second operators reach the accumulator after it has been reset
+    // for the next sample: what they added to the sample after the last one made.
+    std::int32_t late_sum_ = 0;
+
+    SampleBlock block_;
+    std::array<std::int32_t, SampleBlock::kMaxLength + 1> mix_{};
 };
 
 }  // namespace machine::opl2

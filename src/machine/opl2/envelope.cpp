@@ -1,0 +1,110 @@
+#include "machine/opl2/envelope.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace machine::opl2 {
+
+namespace {
+
+// Extra steps for fast rates, by the rate's low bits (rows) and the timer's two low bits.
+constexpr std::uint8_t kFastExtra[4][4] = {
+    {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+
+constexpr std::uint8_t step_size(unsigned rate, bool phase, unsigned low_bits,
+                                 unsigned lowest_bit_plus_one) {
+    if (rate < 4) return 0;
+    const unsigned high = rate >> 2;
+    const unsigned low = rate & 3;
+    if (high <= 11) {
+        // Slow rates step on every other sample, when the timer's lowest set bit says so;
+        // the low rate bits add the in-between patterns.
+        if (!phase) return 0;
+        const unsigned sum = high + lowest_bit_plus_one;
+        const bool step = sum == 12 || (sum == 13 && low >= 2) || (sum == 14 && (low & 1));
+        return step ? 1 : 0;
+    }
+    unsigned s = std::min(high - 12 + kFastExtra[low][low_bits], 3u);
+    if (high == 12 && s == 0) s = phase ? 1 : 0;
+    return static_cast<std::uint8_t>(s);
+}
+
+// Rows by [phase flag][counter & 3][lowest set bit + 1 (0 for none)].
+constexpr auto kStepRows = [] {
+    std::array<std::array<std::array<StepRow, 14>, 4>, 2> rows{};
+    for (unsigned phase = 0; phase < 2; ++phase)
+        for (unsigned low = 0; low < 4; ++low)
+            for (unsigned bit = 0; bit < 14; ++bit)
+                for (unsigned rate = 0; rate < 64; ++rate)
+                    rows[phase][low][bit][rate] = step_size(rate, phase != 0, low, bit);
+    return rows;
+}();
+
+NominalRate nominal_rate(std::uint8_t rate, std::uint8_t scale) {
+    if (rate == 0) return 0;
+    const unsigned high = std::min(rate + (scale >> 2), 15);
+    return static_cast<NominalRate>(high * 4 + (scale & 3));
+}
+
+}  // namespace
+
+const StepRow& EnvelopeTimer::steps() const {
+    return kStepRows[phase_ ? 1 : 0][low_bits_][lowest_bit_plus_one_];
+}
+
+void EnvelopeTimer::end_sample() {
+    if (phase_) {
+        const unsigned bits = counter_ & 0x1FFF;
+        lowest_bit_plus_one_ =
+            bits == 0 ? 0 : static_cast<std::uint8_t>(std::countr_zero(bits) + 1);
+        low_bits_ = static_cast<std::uint8_t>(counter_ & 3);
+        counter_ = static_cast<std::uint16_t>(counter_ + 1);
+    }
+    phase_ = !phase_;
+}
+
+void EnvelopeGenerator::set_registers(const Registers& r) {
+    const NominalRate attack = nominal_rate(r.attack_rate, r.scale);
+    const NominalRate release = nominal_rate(r.release_rate, r.scale);
+    rates_[static_cast<int>(EnvelopeState::attack)] = attack;
+    rates_[static_cast<int>(EnvelopeState::decay)] = nominal_rate(r.decay_rate, r.scale);
+    rates_[static_cast<int>(EnvelopeState::sustain)] = r.sustained ? 0 : release;
+    rates_[static_cast<int>(EnvelopeState::release)] = release;
+    instant_attack_ = attack >= 60;
+    // SL 15 means 93 dB, so it compares with the top five bits of the level.
+    sustain_level_ = r.sustain_level == 15 ? 31 : r.sustain_level;
+}
+
+bool EnvelopeGenerator::clock(bool key, const StepRow& steps) {
+    if (key && state_ == EnvelopeState::release) {
+        // The attack starts from wherever the release had got to, so a re-trigger is smooth.
+        state_ = EnvelopeState::attack;
+        if (instant_attack_) level_ = 0;
+        return true;
+    }
+    const unsigned step = steps[rates_[static_cast<int>(state_)]];
+    if (state_ == EnvelopeState::attack) {
+        if (level_ == 0) {
+            state_ = EnvelopeState::decay;
+        } else if (key && step != 0 && !instant_attack_) {
+            // Exponential approach: the complement of the level, shifted arithmetically.
+            const int inverted = ~static_cast<int>(level_);
+            level_ = static_cast<std::uint16_t>((level_ + (inverted >> (4 - step))) & 0x1FF);
+        }
+    } else {
+        bool silent = false;
+        if (level_ >= kSilentZone) {
+            level_ = kSilent;
+            silent = true;
+        }
+        if (state_ == EnvelopeState::decay && (level_ >> 4) == sustain_level_) {
+            state_ = EnvelopeState::sustain;
+        } else if (!silent && step != 0) {
+            level_ = static_cast<std::uint16_t>(level_ + (1u << (step - 1)));
+        }
+    }
+    if (!key) state_ = EnvelopeState::release;
+    return false;
+}
+
+}  // namespace machine::opl2

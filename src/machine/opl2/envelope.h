@@ -1,0 +1,71 @@
+// The envelope generator: a 9-bit attenuation level per operator (0 loudest, 511 silent,
+// 0.1875 dB a unit) stepped by rules shared through one global envelope timer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace machine::opl2 {
+
+// A rate as the step rules see it: 4 x (register rate + key-scale carry, at most 15) plus
+// the two low key-scale bits. 0 stands for a frozen envelope (register rate 0).
+using NominalRate = std::uint8_t;
+
+// Per sample, the step size (0-3) of every nominal rate. One row of this for each
+// combination of the timer's phase flag, its two low bits and its lowest set bit.
+using StepRow = std::array<std::uint8_t, 64>;
+
+// The global timer: a phase flag that toggles every sample, and a counter that advances
+// every second sample and whose bits set the step patterns.
+class EnvelopeTimer {
+public:
+    const StepRow& steps() const;
+    void end_sample();
+    bool phase() const { return phase_; }
+
+private:
+    std::uint16_t counter_ = 0;
+    bool phase_ = false;
+    // Latched at the end of every sample with the flag set, for the next two samples.
+    std::uint8_t lowest_bit_plus_one_ = 0;  // 0 when the counter's 13 low bits are clear
+    std::uint8_t low_bits_ = 0;
+};
+
+enum class EnvelopeState : std::uint8_t { attack, decay, sustain, release };
+
+class EnvelopeGenerator {
+public:
+    static constexpr std::uint16_t kSilent = 511;
+
+    struct Registers {
+        std::uint8_t attack_rate, decay_rate, sustain_level, release_rate;
+        bool sustained;      // EGT: hold at the sustain level while the key is on
+        std::uint8_t scale;  // the key-scale value: block and one F-number bit, or its top bits
+    };
+    void set_registers(const Registers& r);
+
+    std::uint16_t level() const { return level_; }
+    EnvelopeState state() const { return state_; }
+    // Left out of the mix: on this chip a silent operator adds nothing, not even the -1
+    // of a negative half.
+    bool muted() const { return state_ != EnvelopeState::attack && level_ >= kSilentZone; }
+    // Idle: nothing will change until the key does.
+    bool idle(bool key) const {
+        return level_ == kSilent && state_ != EnvelopeState::attack &&
+               (state_ == EnvelopeState::release) != key;
+    }
+
+    // One sample's update, after its attenuation has been taken. Returns true on the
+    // key-on event, when the phase generator must restart.
+    bool clock(bool key, const StepRow& steps);
+
+private:
+    static constexpr std::uint16_t kSilentZone = 504;  // levels with 0x1F8 all set
+    std::uint16_t level_ = kSilent;
+    EnvelopeState state_ = EnvelopeState::release;
+    std::array<NominalRate, 4> rates_{};  // by state
+    bool instant_attack_ = false;
+    std::uint8_t sustain_level_ = 0;  // compared with level >> 4
+};
+
+}  // namespace machine::opl2

@@ -1,0 +1,90 @@
+// One operator ("slot"): its registers as its own turn in the chip's ring sees them, its
+// phase and envelope generators, and the waveform lookup that turns them into a 13-bit
+// output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/opl2/envelope.h"
+#include "machine/opl2/phase.h"
+#include "machine/opl2/tables.h"
+
+namespace machine::opl2 {
+
+// Per waveform and 10-bit phase: the log-sin value, with bit 15 set in a negative half.
+// Silent parts of a waveform carry an attenuation past the point where the exp lookup
+// gives 0, so they come out as exactly 0 rather than the -1 of a negative half.
+inline constexpr std::uint16_t kNegative = 0x8000;
+inline constexpr std::uint16_t kSilentLog = 0x0FFF;
+
+inline constexpr auto kWaveforms = [] {
+    std::array<std::array<std::uint16_t, 1024>, 4> waves{};
+    for (unsigned phase = 0; phase < 1024; ++phase) {
+        const bool second_half = (phase & 512) != 0;
+        const bool second_quarter = (phase & 256) != 0;
+        // Each quarter after the first is read from the table in mirror order.
+        const std::uint16_t mirrored = kLogSin[second_quarter ? (phase & 255) ^ 255 : phase & 255];
+        waves[0][phase] = static_cast<std::uint16_t>(mirrored | (second_half ? kNegative : 0));
+        waves[1][phase] = second_half ? kSilentLog : mirrored;
+        waves[2][phase] = mirrored;
+        // The "pulse" waveform: rising quarter sines, read without mirroring.
+        waves[3][phase] = second_quarter ? kSilentLog : kLogSin[phase & 255];
+    }
+    return waves;
+}();
+
+// The exp ROM doubled, as the shift stage takes it.
+inline constexpr auto kExpTimesTwo = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint16_t>(kExp[i] * 2);
+    return table;
+}();
+
+// The operator's output for a 10-bit phase (modulation already added) and a total
+// attenuation in envelope units (0-511). The negative half is the one's complement of
+// the magnitude, so a fully attenuated negative half is -1.
+inline std::int16_t operator_output(unsigned waveform, unsigned phase, unsigned attenuation) {
+    const std::uint16_t entry = kWaveforms[waveform][phase & 1023];
+    unsigned log = (entry & 0x0FFFu) + (attenuation << 3);
+    if (log > 4095) log = 4095;
+    const int magnitude = kExpTimesTwo[log & 255] >> (log >> 8);
+    return static_cast<std::int16_t>((entry & kNegative) ? ~magnitude : magnitude);
+}
+
+struct Operator {
+    // Registers 0x20, 0x40, 0x60, 0x80 and 0xE0 of this operator, and 0xA0/0xB0 of its
+    // channel, as copied into the ring for this slot.
+    std::uint8_t reg20 = 0, reg40 = 0, reg60 = 0, reg80 = 0, waveform = 0;
+    std::uint8_t fnum_low = 0, reg_b0 = 0;
+    // 0xBD's depth bits as this slot reads them.
+    bool deep_tremolo = false, deep_vibrato = false;
+    // The key input: the channel's key-on bit, or its rhythm bit in rhythm mode.
+    bool key = false;
+
+    PhaseGenerator phase;
+    EnvelopeGenerator envelope;
+    // 4 x TL plus the key-scale-level term, in envelope units.
+    std::uint16_t attenuation_base = 0;
+    // Tremolo: the triangle's value shifted down by 2 (deep) or 4, masked off without AM.
+    std::uint8_t tremolo_shift = 4, tremolo_mask = 0;
+    // The last two outputs, newest first, for feedback.
+    std::array<std::int16_t, 2> history{};
+
+    std::uint16_t fnum() const {
+        return static_cast<std::uint16_t>(((reg_b0 & 3u) << 8) | fnum_low);
+    }
+    std::uint8_t block() const { return static_cast<std::uint8_t>((reg_b0 >> 2) & 7); }
+
+    // Attenuation for this sample, from the envelope level before its update.
+    unsigned attenuation(std::uint8_t tremolo) const {
+        const unsigned total = envelope.level() + attenuation_base +
+                               ((tremolo >> tremolo_shift) & tremolo_mask);
+        return total > 511 ? 511 : total;
+    }
+
+    // Refreshes what is derived from the registers; `note_select` is 0x08's NTS bit.
+    void update(bool note_select);
+};
+
+}  // namespace machine::opl2

@@ -1,0 +1,50 @@
+#include "machine/opl2/rhythm.h"
+
+#include "machine/opl2/channel.h"
+
+namespace machine::opl2 {
+
+void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
+                   const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix) {
+    Operator& bd1 = slots[12];
+    Operator& hi_hat = slots[13];
+    Operator& tom = slots[14];
+    Operator& bd2 = slots[15];
+    Operator& snare = slots[16];
+    Operator& cymbal = slots[17];
+    const auto add = [](std::int32_t& into, const OperatorTurn& turn, std::int16_t out) {
+        if (turn.audible) into += 2 * out;
+    };
+    for (std::size_t i = 0; i < block.length; ++i) {
+        // The bass drum is an ordinary channel, except that in additive connection its
+        // first operator is not heard and does not modulate the second.
+        const OperatorTurn b1 = take_turn(bd1, block, i);
+        const std::int16_t out1 = operator_output(
+            bd1.waveform, static_cast<unsigned>(b1.phase + feedback_input(bd1, bass_drum.feedback)),
+            b1.attenuation);
+        remember(bd1, out1);
+        const OperatorTurn b2 = take_turn(bd2, block, i);
+        const unsigned modulation = bass_drum.additive ? 0u : static_cast<unsigned>(out1);
+        add(late_mix[i], b2, operator_output(bd2.waveform, b2.phase + modulation, b2.attenuation));
+
+        // The other four take no feedback and no modulation; three of them take phases
+        // built from the hi-hat's and the cymbal's own phases and the noise.
+        const OperatorTurn hh = take_turn(hi_hat, block, i);
+        const OperatorTurn tt = take_turn(tom, block, i);
+        const OperatorTurn sd = take_turn(snare, block, i);
+        const OperatorTurn tc = take_turn(cymbal, block, i);
+        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, block.noise[i]);
+        const std::int16_t hh_out = operator_output(hi_hat.waveform, phases.hi_hat, hh.attenuation);
+        const std::int16_t tt_out = operator_output(tom.waveform, tt.phase, tt.attenuation);
+        const std::int16_t sd_out = operator_output(snare.waveform, phases.snare, sd.attenuation);
+        const std::int16_t tc_out = operator_output(cymbal.waveform, phases.cymbal, tc.attenuation);
+        remember(hi_hat, hh_out);
+        remember(tom, tt_out);
+        add(mix[i], hh, hh_out);
+        add(mix[i], tt, tt_out);
+        add(late_mix[i], sd, sd_out);
+        add(late_mix[i], tc, tc_out);
+    }
+}
+
+}  // namespace machine::opl2

@@ -1,0 +1,93 @@
+// A synthesizer driven the way a register log drives it, and the measurements the tests
+// make on what it plays.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "machine/opl2/synth.h"
+
+namespace opl2_test {
+
+inline constexpr double kSampleRate = 3'579'545.0 / 72.0;
+
+struct Chip {
+    machine::opl2::Synth synth;
+
+    // A write that takes effect before the next sample.
+    void write(std::uint8_t reg, std::uint8_t value) {
+        synth.write_before_next_sample(reg, value);
+    }
+    std::vector<std::int16_t> run(std::size_t samples) {
+        std::vector<std::int16_t> out(samples);
+        synth.generate(out);
+        return out;
+    }
+    void skip(std::size_t samples) { run(samples); }
+
+    // Channel c's carrier alone, keyed: full level, instant attack, held. The modulator
+    // never leaves its silent attack and plays the half sine, so it adds exactly nothing.
+    void carrier_tone(int channel, std::uint16_t fnum, std::uint8_t block,
+                      std::uint8_t mult = 1, std::uint8_t carrier_level = 0x00) {
+        const std::uint8_t mod = kModulatorOffset[channel];
+        const auto car = static_cast<std::uint8_t>(mod + 3);
+        write(0x01, 0x20);
+        write(static_cast<std::uint8_t>(0x20 + mod), 0x20);
+        write(static_cast<std::uint8_t>(0x40 + mod), 0x3F);
+        write(static_cast<std::uint8_t>(0x60 + mod), 0x00);
+        write(static_cast<std::uint8_t>(0xE0 + mod), 0x01);
+        write(static_cast<std::uint8_t>(0x20 + car), static_cast<std::uint8_t>(0x20 | mult));
+        write(static_cast<std::uint8_t>(0x40 + car), carrier_level);
+        write(static_cast<std::uint8_t>(0x60 + car), 0xF0);
+        write(static_cast<std::uint8_t>(0x80 + car), 0x00);
+        key_on(channel, fnum, block);
+    }
+    void key_on(int channel, std::uint16_t fnum, std::uint8_t block) {
+        write(static_cast<std::uint8_t>(0xA0 + channel), static_cast<std::uint8_t>(fnum));
+        write(static_cast<std::uint8_t>(0xB0 + channel),
+              static_cast<std::uint8_t>(0x20 | block << 2 | fnum >> 8));
+    }
+    void key_off(int channel, std::uint16_t fnum, std::uint8_t block) {
+        write(static_cast<std::uint8_t>(0xB0 + channel),
+              static_cast<std::uint8_t>(block << 2 | fnum >> 8));
+    }
+
+    static constexpr std::uint8_t kModulatorOffset[9] = {0x00, 0x01, 0x02, 0x08, 0x09,
+                                                         0x0A, 0x10, 0x11, 0x12};
+};
+
+inline int peak(std::span<const std::int16_t> samples) {
+    int peak = 0;
+    for (const std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+inline double rms(std::span<const std::int16_t> samples) {
+    double sum = 0;
+    for (const std::int16_t s : samples) sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+inline double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Mean frequency from the rising zero crossings, placed between samples by linear
+// interpolation.
+inline double frequency(std::span<const std::int16_t> samples) {
+    double first = -1, last = -1;
+    int cycles = -1;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            const double at = static_cast<double>(i - 1) +
+                              static_cast<double>(-samples[i - 1]) /
+                                  static_cast<double>(samples[i] - samples[i - 1]);
+            if (first < 0) first = at;
+            last = at;
+            ++cycles;
+        }
+    }
+    return cycles > 0 ? cycles * kSampleRate / (last - first) : 0.0;
+}
+
+}  // namespace opl2_test
