@@ -30,6 +30,7 @@ struct PlayerState {
     std::uint16_t row_skip = 0;
     // 1 drops the waits around every chip write; any other value keeps them.
     std::uint8_t no_write_delay = 0;
+    friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 
 struct ChannelState {
@@ -42,6 +43,7 @@ struct ChannelState {
     std::int16_t slide = 0;
     std::uint8_t reset_period = 0;
     std::uint8_t reset_count = 0;
+    friend bool operator==(const ChannelState&, const ChannelState&) = default;
 };
 
 inline constexpr int kChipChannels = 9;
