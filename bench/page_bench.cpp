@@ -28,7 +28,8 @@ void BM_DrawnPage(benchmark::State& state) {
         ++page;
     }
     benchmark::DoNotOptimize(pc->vga().plane(0).data());
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(page), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(page), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawnPage);
 

@@ -67,7 +67,8 @@ void show_page(std::uint16_t base) {
     // One row further on, so that display line 0 shows the page's row 1.
     const auto start = static_cast<std::uint16_t>(base + kBytesPerRow);
     platform::out16(kCrtcIndex, static_cast<std::uint16_t>((start & 0xFF00) | kStartAddressHigh));
-    platform::out16(kCrtcIndex, static_cast<std::uint16_t>((start & 0x00FF) << 8 | kStartAddressLow));
+    platform::out16(kCrtcIndex,
+                    static_cast<std::uint16_t>((start & 0x00FF) << 8 | kStartAddressLow));
     // Let a retrace already under way pass first, so the wait ends at the start of one.
     while (in_vertical_retrace()) {
     }

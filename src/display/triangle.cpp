@@ -211,11 +211,12 @@ void span_short(std::uint16_t o, std::uint16_t x, std::uint16_t n) {
     // A mask over two bytes, its high byte on the left one, so one word access serves a
     // run that may cross into the next byte.
     const std::uint16_t a = byte_at(o, x);
-    const auto m = static_cast<std::uint16_t>(
-        static_cast<std::uint16_t>(0xFF00u << (8 - n)) >> (x & 7));
+    const auto m =
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(0xFF00u << (8 - n)) >> (x & 7));
     // Memory holds the left byte at the lower address, the low byte of the word.
     const auto in_memory_order = static_cast<std::uint16_t>(m >> 8 | m << 8);
-    platform::video_write16(a, static_cast<std::uint16_t>(platform::video_read16(a) | in_memory_order));
+    platform::video_write16(
+        a, static_cast<std::uint16_t>(platform::video_read16(a) | in_memory_order));
 }
 
 }  // namespace display

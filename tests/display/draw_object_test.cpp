@@ -31,7 +31,8 @@ protected:
     // Fills every byte of all four planes with 0xFF.
     static void fill_all_planes() {
         platform::out16(0x3C4, 0x0F02);
-        for (std::uint32_t o = 0; o < 0x10000; o += 4) platform::video_write32(static_cast<std::uint16_t>(o), ~0u);
+        for (std::uint32_t o = 0; o < 0x10000; o += 4)
+            platform::video_write32(static_cast<std::uint16_t>(o), ~0u);
     }
     // Transforms, projects and draws the page the motion has come to, into `origin`.
     static void draw_page_at(std::uint16_t origin) {
@@ -57,7 +58,8 @@ TEST_F(DrawObject, ClearZeroesTheWindowAndTheFixedStripInPlanes0To2) {
 
         std::set<std::uint16_t> expected;
         for (int r = 0; r < 200; ++r)
-            for (int i = 7; i < 35; ++i) expected.insert(static_cast<std::uint16_t>(c.origin + 40 * r + i));
+            for (int i = 7; i < 35; ++i)
+                expected.insert(static_cast<std::uint16_t>(c.origin + 40 * r + i));
         for (int i = 0; i < 160; ++i) expected.insert(static_cast<std::uint16_t>(7960 + i));
         EXPECT_EQ(expected.size(), c.zeroed);
         for (unsigned k = 0; k < 3; ++k) {
@@ -66,7 +68,8 @@ TEST_F(DrawObject, ClearZeroesTheWindowAndTheFixedStripInPlanes0To2) {
                 if (vga().plane(k)[o] == 0) zeroed.insert(static_cast<std::uint16_t>(o));
             EXPECT_EQ(zeroed, expected) << "plane " << k;
         }
-        EXPECT_TRUE(std::all_of(vga().plane(3).begin(), vga().plane(3).end(), [](std::uint8_t b) { return b == 0xFF; }));
+        EXPECT_TRUE(std::all_of(vga().plane(3).begin(), vga().plane(3).end(),
+                                [](std::uint8_t b) { return b == 0xFF; }));
 
         // Map Mask 7 once, then double words only, none read.
         const auto ports = bound.bus.port_writes();
@@ -75,7 +78,8 @@ TEST_F(DrawObject, ClearZeroesTheWindowAndTheFixedStripInPlanes0To2) {
         EXPECT_TRUE(bound.bus.video_reads().empty());
         const auto stores = bound.bus.video_writes();
         EXPECT_EQ(stores.size(), 1440u);
-        EXPECT_TRUE(std::all_of(stores.begin(), stores.end(), [](const Access& a) { return a.width == 32; }));
+        EXPECT_TRUE(std::all_of(stores.begin(), stores.end(),
+                                [](const Access& a) { return a.width == 32; }));
     }
 }
 
@@ -151,14 +155,16 @@ TEST_F(DrawObject, BothPagesGiveTheSamePicture) {
     draw_page_at(8008);
     for (unsigned k = 0; k < 3; ++k)
         for (std::uint16_t o = 0; o < 8000; ++o)
-            ASSERT_EQ(vga().plane(k)[o], vga().plane(k)[static_cast<std::uint16_t>(o + 8000)]) << k << " " << o;
+            ASSERT_EQ(vga().plane(k)[o], vga().plane(k)[static_cast<std::uint16_t>(o + 8000)])
+                << k << " " << o;
 }
 
 TEST_F(DrawObject, OverOneCycleEveryColourShowsAndEachPageIsErasedByTheNextClear) {
     bound.pc->set_observer(nullptr);
     // Text in plane 3 must come through every pass untouched.
     platform::out16(0x3C4, 0x0802);
-    for (std::uint32_t o = 0; o < 0x10000; o += 4) platform::video_write32(static_cast<std::uint16_t>(o), 0x5AA55AA5);
+    for (std::uint32_t o = 0; o < 0x10000; o += 4)
+        platform::video_write32(static_cast<std::uint16_t>(o), 0x5AA55AA5);
     std::set<unsigned> seen;
     for (int page = 0; page < 360; ++page) {
         const std::uint16_t origin = page % 2 ? 8008 : 8;
@@ -167,7 +173,8 @@ TEST_F(DrawObject, OverOneCycleEveryColourShowsAndEachPageIsErasedByTheNextClear
         for (const auto& [v, n] : census(vga(), origin).histogram) seen.insert(v);
         display::clear_object_window(origin);
         for (unsigned k = 0; k < 3; ++k)
-            ASSERT_TRUE(std::all_of(vga().plane(k).begin(), vga().plane(k).end(), [](std::uint8_t b) { return b == 0; }))
+            ASSERT_TRUE(std::all_of(vga().plane(k).begin(), vga().plane(k).end(),
+                                    [](std::uint8_t b) { return b == 0; }))
                 << "page " << page << " left pixels in plane " << k;
     }
     EXPECT_EQ(seen, (std::set<unsigned>{1, 2, 3, 4, 5, 6, 7}));

@@ -46,8 +46,9 @@ struct Touch {
     std::uint32_t value;
     friend bool operator==(const Touch&, const Touch&) = default;
     friend std::ostream& operator<<(std::ostream& os, const Touch& t) {
-        return os << (t.kind == machine::Access::Kind::video_read ? "read" : "write") << int{t.width}
-                  << " @" << t.address << " = 0x" << std::hex << t.value << std::dec;
+        return os << (t.kind == machine::Access::Kind::video_read ? "read" : "write")
+                  << int{t.width} << " @" << t.address << " = 0x" << std::hex << t.value
+                  << std::dec;
     }
 };
 

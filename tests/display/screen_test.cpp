@@ -68,8 +68,10 @@ TEST_F(Screen, ShowPageWritesTheStartOneRowIntoThePage) {
         display::show_page(c.base);
         const auto writes = bound.bus.port_writes();
         ASSERT_EQ(writes.size(), 2u);
-        EXPECT_EQ(writes[0], (Access{writes[0].cycle, Access::Kind::port_out, 16, 0x3D4, c.high_word}));
-        EXPECT_EQ(writes[1], (Access{writes[1].cycle, Access::Kind::port_out, 16, 0x3D4, c.low_word}));
+        EXPECT_EQ(writes[0],
+                  (Access{writes[0].cycle, Access::Kind::port_out, 16, 0x3D4, c.high_word}));
+        EXPECT_EQ(writes[1],
+                  (Access{writes[1].cycle, Access::Kind::port_out, 16, 0x3D4, c.low_word}));
         // Returning at a retrace start means the new start is the one on screen.
         EXPECT_EQ(pc().vga().displayed_start(), c.base + 40);
     }
@@ -97,7 +99,8 @@ TEST_F(Screen, ShowPageCalledDuringARetraceWaitsForTheNextOne) {
     // The polls saw the old retrace, then its end, then the new one.
     const auto polls = bound.bus.port_reads();
     EXPECT_EQ(polls.front().value & 0x08, 0x08u);
-    EXPECT_TRUE(std::any_of(polls.begin(), polls.end(), [](const Access& a) { return (a.value & 0x08) == 0; }));
+    EXPECT_TRUE(std::any_of(polls.begin(), polls.end(),
+                            [](const Access& a) { return (a.value & 0x08) == 0; }));
 }
 
 TEST_F(Screen, ShowPageBetweenRetracesWaitsForTheComingOne) {

@@ -1,4 +1,6 @@
 // The triangle filler: the span fill's accesses, the edge walk, and whole triangles.
+#include "display/triangle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/triangle.h"
 #include "picture.h"
 #include "platform/platform.h"
 #include "support/recording_bus.h"
@@ -61,19 +62,33 @@ struct SpanCase {
 TEST_F(Filler, SpanPiecesUseTheOriginalsAccessWidths) {
     const SpanCase cases[] = {
         // Partial bytes by read-modify-write, the whole byte between stored blind.
-        {3, 20, {{kRead, 8, at(0), 0}, {kWrite, 8, at(0), 0x1F}, {kWrite, 8, at(1), 0xFF},
-                 {kRead, 8, at(2), 0}, {kWrite, 8, at(2), 0xF8}}},
+        {3,
+         20,
+         {{kRead, 8, at(0), 0},
+          {kWrite, 8, at(0), 0x1F},
+          {kWrite, 8, at(1), 0xFF},
+          {kRead, 8, at(2), 0},
+          {kWrite, 8, at(2), 0xF8}}},
         // Under 8 pixels: one word, the left byte's mask in its low (first) byte.
         {6, 10, {{kRead, 16, at(0), 0}, {kWrite, 16, at(0), 0xE003}}},
         {5, 6, {{kRead, 16, at(0), 0}, {kWrite, 16, at(0), 0x0006}}},
         // One full byte is still a left piece; nothing is left for the right one.
         {8, 15, {{kRead, 8, at(1), 0}, {kWrite, 8, at(1), 0xFF}}},
         // Nine pixels: a left piece and a one-pixel word that also covers the next byte.
-        {16, 24, {{kRead, 8, at(2), 0}, {kWrite, 8, at(2), 0xFF},
-                  {kRead, 16, at(3), 0}, {kWrite, 16, at(3), 0x0080}}},
+        {16,
+         24,
+         {{kRead, 8, at(2), 0},
+          {kWrite, 8, at(2), 0xFF},
+          {kRead, 16, at(3), 0},
+          {kWrite, 16, at(3), 0x0080}}},
         // An even count of whole bytes goes as words only.
-        {4, 27, {{kRead, 8, at(0), 0}, {kWrite, 8, at(0), 0x0F}, {kWrite, 16, at(1), 0xFFFF},
-                 {kRead, 8, at(3), 0}, {kWrite, 8, at(3), 0xF0}}},
+        {4,
+         27,
+         {{kRead, 8, at(0), 0},
+          {kWrite, 8, at(0), 0x0F},
+          {kWrite, 16, at(1), 0xFFFF},
+          {kRead, 8, at(3), 0},
+          {kWrite, 8, at(3), 0xF0}}},
         {5, 5, {}},
     };
     for (const SpanCase& c : cases) {
@@ -89,7 +104,8 @@ TEST_F(Filler, SpanPiecesUseTheOriginalsAccessWidths) {
 
 TEST_F(Filler, FullRowSkipsTheEmptyRightPieceAtColumn320) {
     display::fill_span(kRow, 0, 319);
-    std::vector<Touch> expected{{kRead, 8, at(0), 0}, {kWrite, 8, at(0), 0xFF}, {kWrite, 8, at(1), 0xFF}};
+    std::vector<Touch> expected{
+        {kRead, 8, at(0), 0}, {kWrite, 8, at(0), 0xFF}, {kWrite, 8, at(1), 0xFF}};
     for (int i = 2; i < 40; i += 2) expected.push_back({kWrite, 16, at(i), 0xFFFF});
     EXPECT_EQ(video(), expected);
 }
@@ -121,11 +137,11 @@ TEST_F(Filler, SpanOrsIntoTheSelectedPlaneAlone) {
 }
 
 TEST_F(Filler, PiecesPastRow398OrColumn319DrawNothing) {
-    display::fill_span(399, 10, 30);   // offset 15960
+    display::fill_span(399, 10, 30);  // offset 15960
     display::fill_span(kRow, 320, 330);
-    display::fill_span(900, 10, 30);   // beyond the row table
+    display::fill_span(900, 10, 30);  // beyond the row table
     EXPECT_TRUE(video().empty());
-    display::fill_span(398, 10, 30);   // offset 15920, the last drawn
+    display::fill_span(398, 10, 30);  // offset 15920, the last drawn
     EXPECT_FALSE(video().empty());
 }
 
@@ -137,15 +153,15 @@ TEST(EdgeWalker, SetupClassifiesByDirectionAndMajorAxis) {
         std::uint16_t remaining;
     };
     const Case cases[] = {
-        {{5, 0, 5, 9}, 5, 0, display::right_steep, 0, 9, 9, 9},       // vertical
+        {{5, 0, 5, 9}, 5, 0, display::right_steep, 0, 9, 9, 9},  // vertical
         {{0, 0, 2, 9}, 0, 0, display::right_steep, 2, 9, 7, 9},
         {{0, 0, 9, 2}, 0, 0, display::right_shallow, 9, 2, 7, 9},
         {{9, 0, 0, 2}, 9, 0, display::left_shallow, 9, 2, 7, 9},
         {{9, 0, 7, 9}, 9, 0, display::left_steep, 2, 9, 7, 9},
-        {{0, 0, 4, 4}, 0, 0, display::right_shallow, 4, 4, 0, 4},     // 45 degrees is shallow
-        {{3, 9, 0, 0}, 0, 0, display::right_steep, 3, 9, 6, 9},       // upper end put first
-        {{0, 4, 6, 4}, 6, 4, display::left_shallow, 6, 0, 6, 6},      // one row: turned round too
-        {{7, 7, 7, 7}, 7, 7, display::right_shallow, 0, 0, 0, 0},     // a point
+        {{0, 0, 4, 4}, 0, 0, display::right_shallow, 4, 4, 0, 4},  // 45 degrees is shallow
+        {{3, 9, 0, 0}, 0, 0, display::right_steep, 3, 9, 6, 9},    // upper end put first
+        {{0, 4, 6, 4}, 6, 4, display::left_shallow, 6, 0, 6, 6},   // one row: turned round too
+        {{7, 7, 7, 7}, 7, 7, display::right_shallow, 0, 0, 0, 0},  // a point
     };
     for (const Case& c : cases) {
         display::EdgeWalker w = c.from;
@@ -244,24 +260,45 @@ INSTANTIATE_TEST_SUITE_P(
     Display, Triangles,
     ::testing::Values(
         // The corner pixel (30, 20) stays clear: the walkers are on different rows there.
-        TriangleCase{"Ordinary", {{10, 10, 30, 20, 15, 30}}, 203,
-                     {{11, 10, 11}, {12, 10, 13}, {13, 10, 16}, {20, 12, 29}, {21, 12, 29}, {29, 14, 17}},
-                     {10, 30}},
-        TriangleCase{"FlatTop", {{10, 10, 30, 10, 20, 20}}, 120, {{11, 10, 30}, {20, 19, 21}}, {10}},
-        TriangleCase{"FlatTopOtherOrder", {{30, 10, 10, 10, 20, 20}}, 120, {{11, 10, 30}, {20, 19, 21}}, {10}},
-        TriangleCase{"FlatBottom", {{20, 10, 10, 20, 30, 20}}, 108, {{11, 18, 21}, {19, 10, 29}}, {10, 20}},
+        TriangleCase{
+            "Ordinary",
+            {{10, 10, 30, 20, 15, 30}},
+            203,
+            {{11, 10, 11}, {12, 10, 13}, {13, 10, 16}, {20, 12, 29}, {21, 12, 29}, {29, 14, 17}},
+            {10, 30}},
+        TriangleCase{
+            "FlatTop", {{10, 10, 30, 10, 20, 20}}, 120, {{11, 10, 30}, {20, 19, 21}}, {10}},
+        TriangleCase{"FlatTopOtherOrder",
+                     {{30, 10, 10, 10, 20, 20}},
+                     120,
+                     {{11, 10, 30}, {20, 19, 21}},
+                     {10}},
+        TriangleCase{
+            "FlatBottom", {{20, 10, 10, 20, 30, 20}}, 108, {{11, 18, 21}, {19, 10, 29}}, {10, 20}},
         // Corner 2 moves up to row 10 and shares it with corner 1.
-        TriangleCase{"TwoOnTheTopRow", {{10, 10, 30, 11, 20, 11}}, 23, {{10, 10, 30}, {11, 19, 20}}, {9, 12}},
-        TriangleCase{"TwoOnTheTopRowReordered", {{20, 11, 30, 11, 10, 10}}, 20, {{11, 14, 30}, {12, 19, 21}}, {10}},
+        TriangleCase{"TwoOnTheTopRow",
+                     {{10, 10, 30, 11, 20, 11}},
+                     23,
+                     {{10, 10, 30}, {11, 19, 20}},
+                     {9, 12}},
+        TriangleCase{"TwoOnTheTopRowReordered",
+                     {{20, 11, 30, 11, 10, 10}},
+                     20,
+                     {{11, 14, 30}, {12, 19, 21}},
+                     {10}},
         TriangleCase{"TwoOnTheTopRowNothing", {{30, 11, 20, 11, 10, 10}}, 0, {}, {}},
         TriangleCase{"OneRowOnALine", {{10, 10, 30, 10, 20, 10}}, 0, {}, {}},
-        TriangleCase{"OneRowSpread", {{10, 10, 20, 10, 30, 10}}, 29, {{9, 16, 24}, {10, 11, 30}}, {8, 11}},
+        TriangleCase{
+            "OneRowSpread", {{10, 10, 20, 10, 30, 10}}, 29, {{9, 16, 24}, {10, 11, 30}}, {8, 11}},
         TriangleCase{"OnePoint", {{10, 10, 10, 10, 10, 10}}, 0, {}, {}},
         TriangleCase{"ALine", every_order({10, 10, 20, 20, 30, 30}), 0, {}, {}},
         // Two halves of a square: their shared diagonal leaves no gap here, and the
         // bottom row is reached only at its left end.
-        TriangleCase{"Square", {{10, 10, 30, 10, 10, 30}, {30, 10, 30, 30, 10, 30}}, 19 * 21 + 2,
-                     {{11, 10, 30}, {20, 10, 30}, {29, 10, 30}, {30, 10, 11}}, {10, 31}}),
+        TriangleCase{"Square",
+                     {{10, 10, 30, 10, 10, 30}, {30, 10, 30, 30, 10, 30}},
+                     19 * 21 + 2,
+                     {{11, 10, 30}, {20, 10, 30}, {29, 10, 30}, {30, 10, 11}},
+                     {10, 31}}),
     [](const auto& triangle) { return triangle.param.name; });
 
 }  // namespace

@@ -102,10 +102,11 @@ TEST(Projection, SkipsTheDivisionForZeroAndFillsLowBitsOfNegatives) {
     object3d::reset_state();
     // At depth 0 the divisor is 256: -1 becomes the dividend -1 and truncates to 0.
     const std::pair<Vec3, ScreenPoint> cases[] = {
-        {{0, 0, 0}, {0, 0}},   {{-1, 0, 1}, {0, 1}},   {{1, 0, -1}, {1, 0}},
+        {{0, 0, 0}, {0, 0}},           {{-1, 0, 1}, {0, 1}},          {{1, 0, -1}, {1, 0}},
         {{-46, -36, -46}, {-52, -52}}, {{-256, 0, 255}, {-255, 255}},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) object3d::rotated_vertices[i] = cases[i].first;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        object3d::rotated_vertices[i] = cases[i].first;
     object3d::project_points();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(object3d::projected_points[i], cases[i].second) << i;

@@ -1,10 +1,10 @@
 // Degree lookups and the scaled product.
+#include "object3d/trig.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
-
-#include "object3d/trig.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ int sine_rule(int d) {
     if (d % 360 == 270) return -255;
     if (d % 360 == 30 || d % 360 == 150) return 127;
     if (d % 360 == 210 || d % 360 == 330) return -128;
-    const long double v = 255.0L * std::sin(static_cast<long double>(d) * std::numbers::pi_v<long double> / 180.0L);
+    const long double v =
+        255.0L * std::sin(static_cast<long double>(d) * std::numbers::pi_v<long double> / 180.0L);
     // Every other value is irrational and far enough from a whole number that the floor of
     // the long double cannot be off.
     EXPECT_GT(std::fabs(v - std::round(v)), 1e-6L) << d;
@@ -28,15 +29,16 @@ int sine_rule(int d) {
 }
 
 TEST(SineTable, FollowsTheRuleAtEveryEntry) {
-    for (int d = 0; d < 370; ++d) EXPECT_EQ(sine_table[static_cast<std::size_t>(d)], sine_rule(d)) << d;
+    for (int d = 0; d < 370; ++d)
+        EXPECT_EQ(sine_table[static_cast<std::size_t>(d)], sine_rule(d)) << d;
 }
 
 TEST(SineTable, HoldsTheCheckValues) {
     const std::pair<int, int> checks[] = {
-        {0, 0},     {1, 4},     {2, 8},      {3, 13},     {10, 44},   {20, 87},   {45, 180},
-        {60, 220},  {80, 251},  {85, 254},   {89, 254},   {90, 255},  {91, 254},  {135, 180},
-        {179, 4},   {180, 0},   {181, -5},   {225, -181}, {260, -252}, {265, -255}, {275, -255},
-        {315, -181}, {359, -5}, {360, 0},    {361, 4},    {369, 39},
+        {0, 0},      {1, 4},    {2, 8},    {3, 13},     {10, 44},    {20, 87},    {45, 180},
+        {60, 220},   {80, 251}, {85, 254}, {89, 254},   {90, 255},   {91, 254},   {135, 180},
+        {179, 4},    {180, 0},  {181, -5}, {225, -181}, {260, -252}, {265, -255}, {275, -255},
+        {315, -181}, {359, -5}, {360, 0},  {361, 4},    {369, 39},
     };
     for (auto [d, v] : checks) EXPECT_EQ(sine_table[static_cast<std::size_t>(d)], v) << d;
     for (std::size_t d = 360; d < 370; ++d) EXPECT_EQ(sine_table[d], sine_table[d - 360]) << d;
@@ -44,17 +46,17 @@ TEST(SineTable, HoldsTheCheckValues) {
 
 TEST(SinDeg, NegativeAnglesNegateTheEntryOfTheirMagnitude) {
     const std::pair<int, int> cases[] = {
-        {0, 0},    {90, 255},  {270, -255}, {30, 127},  {210, -128},
-        {-1, -4},  {359, -5},  {-181, 5},   {369, 39},  {-369, -39},
+        {0, 0},   {90, 255}, {270, -255}, {30, 127}, {210, -128},
+        {-1, -4}, {359, -5}, {-181, 5},   {369, 39}, {-369, -39},
     };
     for (auto [a, v] : cases) EXPECT_EQ(sin_deg(static_cast<std::int16_t>(a)), v) << a;
 }
 
 TEST(CosDeg, ReducesOnlySumsAbove360) {
     const std::pair<int, int> cases[] = {
-        {0, 255}, {90, 0},  {180, -255}, {270, 0},   // 270 reads entry 360
-        {271, 4}, {-90, 0}, {-91, -4},               // 271 reads entry 1; -91 is sin(-1)
-        {639, 39}, {-459, -39},                      // the ends of the domain
+        {0, 255},  {90, 0},     {180, -255}, {270, 0},  // 270 reads entry 360
+        {271, 4},  {-90, 0},    {-91, -4},              // 271 reads entry 1; -91 is sin(-1)
+        {639, 39}, {-459, -39},                         // the ends of the domain
     };
     for (auto [a, v] : cases) EXPECT_EQ(cos_deg(static_cast<std::int16_t>(a)), v) << a;
 }
@@ -64,9 +66,10 @@ TEST(FxMul, RoundsTheScaledProductTowardMinusInfinity) {
         int a, b, product;
     };
     const Case cases[] = {
-        {255, 255, 254}, {-255, 255, -255}, {-255, -255, 254}, {1, 1, 0},   {-1, 1, -1},
-        {128, 2, 1},     {-128, 2, -1},     {-129, 2, -2},     {255, -1, -1},
-        {-255, 4, -4},   {255, 4, 3},  // negating an operand is not negating the result
+        {255, 255, 254}, {-255, 255, -255}, {-255, -255, 254}, {1, 1, 0},
+        {-1, 1, -1},     {128, 2, 1},       {-128, 2, -1},     {-129, 2, -2},
+        {255, -1, -1},   {-255, 4, -4},     {255, 4, 3},  // negating an operand is not negating the
+                                                          // result
     };
     for (const Case& c : cases) {
         const auto a = static_cast<std::int16_t>(c.a), b = static_cast<std::int16_t>(c.b);
