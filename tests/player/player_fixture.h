@@ -44,6 +44,23 @@ inline std::vector<std::uint16_t> freq_words(const std::vector<ChipWrite>& write
     return out;
 }
 
+// What player_start and player_stop write to the chip.
+inline std::vector<ChipWrite> start_writes() {
+    std::vector<ChipWrite> w;
+    for (int c = 8; c >= 0; --c) w.push_back({static_cast<std::uint8_t>(0xB0 + c), 0});
+    w.insert(w.end(), {{0xBD, 0xC0}, {0x01, 0x00}, {0x04, 0x00}, {0x08, 0x00}});
+    return w;
+}
+inline std::vector<ChipWrite> stop_writes() {
+    constexpr std::uint8_t carriers[] = {0x43, 0x44, 0x45, 0x4B, 0x4C, 0x4D, 0x53, 0x54, 0x55};
+    std::vector<ChipWrite> w;
+    for (int c = 8; c >= 0; --c) {
+        w.push_back({static_cast<std::uint8_t>(0xB0 + c), 0x00});
+        w.push_back({carriers[c], 0xFF});
+    }
+    return w;
+}
+
 // Each port write with the interrupt flag as it stood when the write completed.
 struct FlagWatcher : machine::AccessObserver {
     explicit FlagWatcher(machine::Pc& machine) : pc(machine) {}

@@ -2,20 +2,12 @@
 // taken over and handed back under a full mask, the state that start prepares.
 #include <gtest/gtest.h>
 
-#include "player/tables.h"
 #include "player_fixture.h"
 
 namespace player_test {
 namespace {
 
 using machine::Access;
-
-std::vector<ChipWrite> start_writes() {
-    std::vector<ChipWrite> w;
-    for (int c = 8; c >= 0; --c) w.push_back({static_cast<std::uint8_t>(0xB0 + c), 0});
-    w.insert(w.end(), {{0xBD, 0xC0}, {0x01, 0x00}, {0x04, 0x00}, {0x08, 0x00}});
-    return w;
-}
 
 // The port writes that are not chip writes, as (port, value).
 std::vector<std::pair<std::uint16_t, std::uint32_t>> other_writes(const std::vector<FlagWatcher::Seen>& seen,
@@ -118,13 +110,7 @@ TEST_F(StartStop, StopGivesTheTimerBackAndSilencesEveryChannelLeavingTheStateAlo
 
     std::vector<machine::Access> all;
     for (const auto& s : watcher.writes) all.push_back(s.access);
-    std::vector<ChipWrite> expected_chip;
-    for (int c = 8; c >= 0; --c) {
-        expected_chip.push_back({static_cast<std::uint8_t>(0xB0 + c), 0x00});
-        expected_chip.push_back({static_cast<std::uint8_t>(0x43 + player::operator_offsets[c]), 0xFF});
-    }
-    EXPECT_EQ(chip_writes(all), expected_chip);
-    EXPECT_EQ(expected_chip[1], (ChipWrite{0x55, 0xFF}));
+    EXPECT_EQ(chip_writes(all), stop_writes());
 
     bool unused = false;
     const auto others = other_writes(watcher.writes, &unused);
