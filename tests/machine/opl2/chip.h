@@ -44,6 +44,24 @@ struct Chip {
         write(static_cast<std::uint8_t>(0x80 + car), 0x00);
         key_on(channel, fnum, block);
     }
+    // Channel c's modulator alone, in additive connection with feedback `feedback`: full
+    // level, instant attack, held; the carrier never attacks and adds nothing.
+    void modulator_tone(int channel, std::uint16_t fnum, std::uint8_t block,
+                        std::uint8_t feedback) {
+        const std::uint8_t mod = kModulatorOffset[channel];
+        const auto car = static_cast<std::uint8_t>(mod + 3);
+        write(0x01, 0x20);
+        write(static_cast<std::uint8_t>(0x20 + mod), 0x21);
+        write(static_cast<std::uint8_t>(0x40 + mod), 0x00);
+        write(static_cast<std::uint8_t>(0x60 + mod), 0xF0);
+        write(static_cast<std::uint8_t>(0x80 + mod), 0x00);
+        write(static_cast<std::uint8_t>(0x20 + car), 0x20);
+        write(static_cast<std::uint8_t>(0x40 + car), 0x3F);
+        write(static_cast<std::uint8_t>(0x60 + car), 0x00);
+        write(static_cast<std::uint8_t>(0xE0 + car), 0x01);
+        write(static_cast<std::uint8_t>(0xC0 + channel), static_cast<std::uint8_t>(feedback << 1 | 1));
+        key_on(channel, fnum, block);
+    }
     void key_on(int channel, std::uint16_t fnum, std::uint8_t block) {
         write(static_cast<std::uint8_t>(0xA0 + channel), static_cast<std::uint8_t>(fnum));
         write(static_cast<std::uint8_t>(0xB0 + channel),

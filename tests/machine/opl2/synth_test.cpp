@@ -1,2 +1,413 @@
+// The synthesizer measured from what it plays, driven by small register sequences.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
 #include "chip.h"
+
+namespace {
+
+using opl2_test::Chip;
+using opl2_test::decibels;
+using opl2_test::kSampleRate;
+
+TEST(Synth, ResetChipIsSilentAndReadsSix) {
+    Chip chip;
+    EXPECT_EQ(chip.synth.status(), 0x06);
+    EXPECT_EQ(opl2_test::peak(chip.run(5000)), 0);
+}
+
+struct PitchCase {
+    std::uint16_t fnum;
+    std::uint8_t block, mult;
+};
+
+TEST(Synth, NotePitchFollowsFnumberBlockAndMultiplier) {
+    const PitchCase cases[] = {{580, 4, 1}, {345, 3, 1}, {1023, 2, 1}, {580, 4, 0},
+                               {290, 5, 2}, {600, 1, 10}, {100, 0, 15}, {700, 6, 1}};
+    constexpr double kFactor[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
+    for (const PitchCase& c : cases) {
+        Chip chip;
+        chip.carrier_tone(0, c.fnum, c.block, c.mult);
+        const double expected =
+            c.fnum * std::exp2(c.block) * kFactor[c.mult] * kSampleRate / (1 << 20);
+        const double measured = opl2_test::frequency(chip.run(49716));
+        EXPECT_NEAR(measured / expected, 1.0, 0.001)
+            << "F " << c.fnum << " block " << int(c.block) << " MULT " << int(c.mult);
+    }
+}
+
+TEST(Synth, KeyOnSoundsFromTheNextSampleAtOneIncrement) {
+    Chip chip;
+    chip.carrier_tone(0, 580, 4);  // increment 4640: phase 9 after one step
+    const auto out = chip.run(3);
+    // The key-on sample still uses the silent envelope; the carrier is left out.
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], machine::opl2::operator_output(0, 4640 >> 9, 0));
+    EXPECT_EQ(out[2], machine::opl2::operator_output(0, 2 * 4640 >> 9, 0));
+}
+
+TEST(Synth, TotalLevelAttenuatesThreeQuartersOfADecibelAStep) {
+    Chip reference;
+    reference.carrier_tone(0, 512, 4);
+    const double full = opl2_test::rms(reference.run(20000));
+    for (const std::uint8_t level : {1, 4, 8, 16, 24, 32}) {
+        Chip chip;
+        chip.carrier_tone(0, 512, 4, 1, level);
+        const double attenuated = opl2_test::rms(chip.run(20000));
+        EXPECT_NEAR(decibels(full / attenuated), 0.75 * level, 0.1) << "TL " << int(level);
+    }
+}
+
+TEST(Synth, KeyScaleLevelAttenuatesByBlock) {
+    // At F = 1023 the base rises 8 a block (0.75 dB units at 6 dB/octave); KSL 1 and 2
+    // take a half and a quarter of it.
+    constexpr double kBase[8] = {0, 8, 16, 24, 32, 40, 48, 56};
+    constexpr double kDbPerBase[4] = {0, 0.375, 0.1875, 0.75};
+    for (std::uint8_t block = 0; block < 8; ++block) {
+        Chip plain;
+        plain.carrier_tone(0, 1023, block);
+        const double full = opl2_test::rms(plain.run(20000));
+        for (std::uint8_t ksl = 1; ksl < 4; ++ksl) {
+            Chip chip;
+            chip.carrier_tone(0, 1023, block, 1, static_cast<std::uint8_t>(ksl << 6));
+            const double scaled = opl2_test::rms(chip.run(20000));
+            // Quiet tones are coarsely quantised: allow for it.
+            const double expected = kBase[block] * kDbPerBase[ksl];
+            EXPECT_NEAR(decibels(full / scaled), expected, 0.1 + expected / 200)
+                << "block " << int(block) << " KSL " << int(ksl);
+        }
+    }
+}
+
+// A self-modulated sine computed in floating point: each sample's phase is pushed on by
+// the sum of the last two outputs, scaled down by 2^(9 - feedback) in 1/1024 cycles.
+std::vector<double> feedback_reference(std::uint32_t increment, int feedback, std::size_t n) {
+    std::vector<double> out(n, 0.0);
+    double previous[2] = {0, 0};
+    std::uint32_t accumulator = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        accumulator = (accumulator + increment) & 0x7FFFF;
+        const double push =
+            feedback == 0 ? 0 : std::floor((previous[0] + previous[1]) / std::exp2(9 - feedback));
+        const double phase = (accumulator >> 9) + push + 0.5;
+        out[i] = 4084 * std::sin(2 * std::numbers::pi * phase / 1024);
+        previous[1] = previous[0];
+        previous[0] = std::round(out[i]);
+    }
+    return out;
+}
+
+double signal_to_error(std::span<const std::int16_t> measured, std::span<const double> reference) {
+    double signal = 0, error = 0;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        signal += reference[i] * reference[i];
+        error += (measured[i] - reference[i]) * (measured[i] - reference[i]);
+    }
+    return 10 * std::log10(signal / error);
+}
+
+TEST(Synth, FeedbackPushesThePhaseByTheLastTwoOutputs) {
+    // Up to FB 5 a floating-point self-modulated sine follows the chip closely; beyond,
+    // the swing of 2 and 4 cycles makes any rounding difference grow.
+    const double kAtLeast[6] = {50, 50, 50, 50, 45, 28};
+    for (int feedback = 0; feedback <= 5; ++feedback) {
+        Chip chip;
+        chip.modulator_tone(3, 580, 4, static_cast<std::uint8_t>(feedback));
+        const auto out = chip.run(4000);
+        const auto reference = feedback_reference(4640, feedback, out.size());
+        EXPECT_GT(signal_to_error(out, reference), kAtLeast[feedback]) << "FB " << feedback;
+    }
+}
+
+TEST(Synth, FeedbackFollowsTheChipsIntegerRecurrenceAtEveryLevel) {
+    // out[n] = lookup(phase[n] + ((out[n-1] + out[n-2]) >> (9 - FB))), with the one's
+    // complement negatives and the floor of the arithmetic shift.
+    for (int feedback = 0; feedback <= 7; ++feedback) {
+        Chip chip;
+        chip.modulator_tone(3, 580, 4, static_cast<std::uint8_t>(feedback));
+        const auto out = chip.run(3000);
+        int previous[2] = {0, 0};
+        int mismatches = 0;
+        for (std::size_t n = 1; n < out.size(); ++n) {
+            const int push = feedback == 0 ? 0 : (previous[0] + previous[1]) >> (9 - feedback);
+            const auto phase = static_cast<unsigned>(static_cast<int>((n * 4640 & 0x7FFFF) >> 9) + push);
+            const int value = machine::opl2::operator_output(0, phase, 0);
+            previous[1] = previous[0];
+            previous[0] = value;
+            if (out[n] != machine::opl2::Synth::dac_output(value)) ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0) << "FB " << feedback;
+    }
+}
+
+int negative_samples(Chip& chip) {
+    int count = 0;
+    for (const std::int16_t s : chip.run(2000)) count += s < 0;
+    return count;
+}
+
+// Channel 3's carrier, frequency-modulated by a modulator that never attacks.
+void sine_carrier(Chip& chip) {
+    chip.write(0x28, 0x20);
+    chip.write(0x48, 0x3F);
+    chip.write(0x2B, 0x21);
+    chip.write(0x4B, 0x00);
+    chip.write(0x6B, 0xF0);
+    chip.key_on(3, 580, 4);
+}
+
+TEST(Synth, WaveformSelectGatesTheWritesNotTheOutput) {
+    Chip early;  // E0 written before WSE is set: lost
+    early.write(0xEB, 0x01);
+    early.write(0x01, 0x20);
+    sine_carrier(early);
+    EXPECT_GT(negative_samples(early), 500);
+
+    Chip late;  // WSE set, E0 written, WSE cleared: the half sine stays
+    late.write(0x01, 0x20);
+    late.write(0xEB, 0x01);
+    late.write(0x01, 0x00);
+    sine_carrier(late);
+    EXPECT_EQ(negative_samples(late), 0);
+
+    Chip never;  // WSE never set
+    never.write(0xEB, 0x01);
+    sine_carrier(never);
+    EXPECT_GT(negative_samples(never), 500);
+
+    Chip again;  // the same value written again once WSE is set takes effect
+    again.write(0xEB, 0x01);
+    again.write(0x01, 0x20);
+    again.write(0xEB, 0x01);
+    sine_carrier(again);
+    EXPECT_EQ(negative_samples(again), 0);
+}
+
+// Level in dB of each run of 64 samples (one tremolo step, one cycle of the tone).
+std::vector<double> window_levels(std::span<const std::int16_t> out, std::size_t window) {
+    std::vector<double> levels;
+    for (std::size_t at = window; at + window <= out.size(); at += window)
+        levels.push_back(decibels(opl2_test::rms(out.subspan(at, window))));
+    return levels;
+}
+
+TEST(Synth, TremoloDepthsAreOneAndFourPointEightDecibels) {
+    const std::pair<std::uint8_t, double> depths[] = {{0x00, 6 * 0.1875}, {0x80, 26 * 0.1875}};
+    for (const auto& [bd, depth] : depths) {
+        Chip chip;
+        chip.write(0xBD, bd);
+        chip.write(0x2B, 0xA1);  // AM on
+        chip.carrier_tone(3, 512, 5);  // one cycle every 64 samples
+        chip.write(0x2B, 0xA1);
+        const auto out = chip.run(13440 * 2);
+        const auto levels = window_levels(out, 64);
+        const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_NEAR(*high - *low, depth, 0.1) << "DAM " << (bd >> 7);
+        // A 210-step triangle at 64 samples a step: loudest every 13,440 samples.
+        const auto first = std::max_element(levels.begin(), levels.begin() + 210);
+        EXPECT_NEAR(levels[static_cast<std::size_t>(first - levels.begin()) + 210], *first, 0.01);
+    }
+}
+
+TEST(Synth, VibratoStepsTheFnumberByItsTopBits) {
+    // F = 512 (top bits 4): deep steps of 2 and 4, shallow ones of 1 and 2, every 1024
+    // samples.
+    const std::pair<std::uint8_t, std::array<int, 8>> depths[] = {
+        {0x40, {0, 2, 4, 2, 0, -2, -4, -2}}, {0x00, {0, 1, 2, 1, 0, -1, -2, -1}}};
+    for (const auto& [bd, offsets] : depths) {
+        Chip chip;
+        chip.write(0xBD, bd);
+        chip.carrier_tone(3, 512, 7);
+        chip.write(0x2B, 0x61);  // vibrato on
+        const auto out = chip.run(8 * 1024);
+        const double base = 512.0 * 128 * kSampleRate / (1 << 20);
+        for (int position = 0; position < 8; ++position) {
+            const auto window = std::span(out).subspan(static_cast<std::size_t>(position) * 1024 + 1, 1022);
+            EXPECT_NEAR(opl2_test::frequency(window) / base, (512.0 + offsets[position]) / 512,
+                        0.0005)
+                << "DVB " << (bd >> 6) << " position " << position;
+        }
+    }
+}
+
+TEST(Synth, NineFullLevelChannelsClipInsteadOfWrapping) {
+    Chip chip;
+    for (int channel = 0; channel < 9; ++channel) {
+        // Both operators heard, at full level, with instant attacks.
+        for (const int op : {0, 3}) {
+            const auto offset = static_cast<std::uint8_t>(Chip::kModulatorOffset[channel] + op);
+            chip.write(static_cast<std::uint8_t>(0x20 + offset), 0x21);
+            chip.write(static_cast<std::uint8_t>(0x60 + offset), 0xF0);
+        }
+        chip.write(static_cast<std::uint8_t>(0xC0 + channel), 0x01);
+        chip.key_on(channel, 512, 4);
+    }
+    const auto out = chip.run(4000);
+    Chip single;
+    single.carrier_tone(3, 512, 4);
+    const auto one = single.run(4000);
+    int clipped = 0;
+    for (std::size_t n = 100; n < out.size(); ++n) {
+        if (std::abs(one[n]) < 400) continue;
+        EXPECT_EQ(out[n] > 0, one[n] > 0) << n;
+        if (std::abs(one[n]) > 2000) {
+            EXPECT_TRUE(out[n] == 32704 || out[n] == -32768) << n << ": " << out[n];
+            ++clipped;
+        }
+    }
+    EXPECT_GT(clipped, 1000);
+}
+
+TEST(Synth, ReleasedOperatorsLeaveExactSilence) {
+    Chip chip;
+    chip.carrier_tone(3, 580, 4);
+    chip.write(0x8B, 0x0F);  // release rate 15
+    chip.skip(1000);
+    chip.key_off(3, 580, 4);
+    chip.skip(200);
+    // The negative halves of a silent operator would be -1s: none reach the output.
+    EXPECT_EQ(opl2_test::peak(chip.run(5000)), 0);
+}
+
+TEST(Synth, ChannelsSixToEightReachTheOutputASampleLate) {
+    for (int channel = 0; channel < 9; ++channel) {
+        Chip chip;
+        chip.carrier_tone(channel, 580, 4);
+        const auto out = chip.run(4);
+        const std::size_t first = out[1] != 0 ? 1 : out[2] != 0 ? 2 : 3;
+        EXPECT_EQ(first, channel >= 6 ? 2u : 1u) << "channel " << channel;
+    }
+}
+
+// The first sample, counted from the pass the write fell in, that differs from a twin
+// chip that did not get the write.
+template <typename Setup>
+int first_effect(Setup setup, std::uint8_t reg, std::uint8_t value, unsigned clock) {
+    Chip chip, twin;
+    setup(chip);
+    setup(twin);
+    chip.skip(3000);
+    twin.skip(3000);
+    chip.synth.write(reg, value, clock);
+    const auto a = chip.run(8);
+    const auto b = twin.run(8);
+    for (int i = 0; i < 8; ++i)
+        if (a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(i)]) return i;
+    return -1;
+}
+
+struct TimingCase {
+    const char* what;
+    int channel;
+    bool modulator_heard;
+    std::uint8_t reg, value;
+    unsigned clock;
+    int first_sample;
+};
+
+TEST(Synth, WritesReachEachSlotAtItsTurnInThePass) {
+    // A new level shows in the pass that uses it; a new F-number one sample after.
+    const TimingCase cases[] = {
+        {"TL, slot 9 in time", 3, false, 0x4B, 0x10, 25, 1},
+        {"TL, slot 9 late", 3, false, 0x4B, 0x10, 26, 2},
+        {"TL, slot 3 in time", 0, false, 0x43, 0x10, 1, 1},
+        {"TL, slot 3 late", 0, false, 0x43, 0x10, 2, 2},
+        {"TL, slot 0 in time", 0, true, 0x40, 0x10, 61, 2},
+        {"TL, slot 0 late", 0, true, 0x40, 0x10, 62, 3},
+        {"F-number, channel 5 in time", 5, false, 0xA5, 0x00, 9, 1},
+        {"F-number, channel 5 late", 5, false, 0xA5, 0x00, 10, 2},
+        {"F-number, channel 1 carrier in time", 1, false, 0xA1, 0x00, 65, 2},
+        {"F-number, channel 1 carrier late", 1, false, 0xA1, 0x00, 66, 3},
+        {"F-number, channel 1 modulator in time", 1, true, 0xA1, 0x00, 65, 3},
+        {"feedback, channel 7", 7, true, 0xC7, 0x0F, 17, 0},
+        {"feedback, channel 7 late", 7, true, 0xC7, 0x0F, 18, 1},
+        {"feedback, channel 4", 4, true, 0xC4, 0x0F, 5, 1},
+        {"feedback, channel 2", 2, true, 0xC2, 0x0F, 69, 2},
+        {"AM depth, slot 9", 3, false, 0xBD, 0x80, 29, 0},
+        {"AM depth, slot 9 late", 3, false, 0xBD, 0x80, 30, 1},
+        {"AM depth, slot 3", 0, false, 0xBD, 0x80, 70, 1},
+    };
+    for (const TimingCase& c : cases) {
+        const auto setup = [&c](Chip& chip) {
+            if (c.modulator_heard)
+                chip.modulator_tone(c.channel, 580, 4, 0);
+            else
+                chip.carrier_tone(c.channel, 580, 4);
+            // Tremolo on both operators, so a depth change shows.
+            const std::uint8_t mod = Chip::kModulatorOffset[c.channel];
+            chip.write(static_cast<std::uint8_t>(0x20 + mod), 0xA1);
+            chip.write(static_cast<std::uint8_t>(0x23 + mod), 0xA1);
+        };
+        EXPECT_EQ(first_effect(setup, c.reg, c.value, c.clock), c.first_sample) << c.what;
+    }
+}
+
+TEST(Synth, TimerOneDetectionSequence) {
+    Chip chip;
+    chip.write(0x04, 0x60);
+    chip.write(0x04, 0x80);
+    EXPECT_EQ(chip.synth.status() & 0xE0, 0x00);
+    chip.write(0x02, 0xFF);
+    chip.write(0x04, 0x21);
+    chip.skip(4);  // 80 microseconds
+    EXPECT_EQ(chip.synth.status() & 0xE0, 0xC0);
+    EXPECT_EQ(chip.synth.status(), 0xC6);
+}
+
+int samples_until_flag(Chip& chip, std::uint8_t flag) {
+    for (int n = 1; n < 100'000; ++n) {
+        chip.skip(1);
+        if (chip.synth.status() & flag) return n;
+    }
+    return -1;
+}
+
+TEST(Synth, TimerPeriodsCountFourAndSixteenSamplesATick) {
+    Chip chip;
+    chip.write(0x02, 0x00);  // 256 ticks of 4 samples
+    chip.write(0x03, 0xF0);  // 16 ticks of 16 samples
+    chip.skip(5);            // the dividers run free: the first period is short
+    chip.write(0x04, 0x03);
+    EXPECT_NEAR(samples_until_flag(chip, 0x40), 1024, 3);
+    chip.write(0x04, 0x80);
+    EXPECT_EQ(samples_until_flag(chip, 0x40), 1024);
+    chip.write(0x04, 0x80);
+    chip.write(0x04, 0x40 | 0x03);  // T1 masked: only T2 raises its flag
+    EXPECT_EQ(chip.synth.status(), 0x06);
+    const int t2 = samples_until_flag(chip, 0x20);
+    EXPECT_GT(t2, 0);
+    EXPECT_LE(t2, 256);
+    chip.write(0x04, 0x80);
+    EXPECT_EQ(samples_until_flag(chip, 0x20), 256);
+    EXPECT_EQ(chip.synth.status(), 0xA6);
+}
+
+TEST(Synth, RhythmVoicesSoundTwiceAsLoudOnlyInRhythmMode) {
+    Chip normal;
+    normal.carrier_tone(6, 580, 4);
+    const int channel_peak = opl2_test::peak(normal.run(2000));
+
+    // The same tone released quickly, then keyed through the rhythm register.
+    Chip bass;
+    bass.carrier_tone(6, 580, 4);
+    bass.write(0x80 + 0x13, 0x0F);
+    bass.key_off(6, 580, 4);
+    bass.skip(500);
+    EXPECT_EQ(opl2_test::peak(bass.run(100)), 0);
+    bass.write(0xBD, 0x10);  // BD key alone, rhythm mode off: nothing
+    EXPECT_EQ(opl2_test::peak(bass.run(500)), 0);
+    bass.write(0xBD, 0x30);
+    EXPECT_NEAR(opl2_test::peak(bass.run(2000)), 2 * channel_peak, 16);
+
+    // The hi-hat: a phase made of noise and operator bits, added twice.
+    Chip hi_hat;
+    hi_hat.write(0x20 + 0x11, 0x21);
+    hi_hat.write(0x60 + 0x11, 0xF0);
+    hi_hat.write(0xBD, 0x21);
+    const auto out = hi_hat.run(4000);
+    EXPECT_GT(opl2_test::peak(out), 4000);  // beyond one operator's 4,085
+}
+
+}  // namespace
