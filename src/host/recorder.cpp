@@ -1,29 +1,108 @@
 #include "host/recorder.h"
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 
+#include "host/frame_directory.h"
 #include "host/output_file.h"
+#include "host/png_writer.h"
 #include "host/trace_writer.h"
+#include "host/video_pipe.h"
+#include "host/vgm_writer.h"
+#include "host/wav_writer.h"
 #include "machine/headless.h"
 #include "shell/shell.h"
 
 namespace host {
 
 namespace {
+
 // Once Esc is down the program needs a frame pass and its shut-down; a run that is still
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
+constexpr int kChipRate = 49'716;
+constexpr double kMaxSeconds = 24 * 3600.0;
+// Screenshots are 5 x 6 times the frame: square pixels at 1,600 x 1,200.
+constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
+
+struct Screenshot {
+    machine::Cycles at;
+    std::unique_ptr<OutputFile> file;
+    bool taken = false;
+};
+
+Screenshot parse_screenshot(const std::string& spec, double seconds) {
+    const std::size_t colon = spec.find(':');
+    double at = -1.0;
+    std::size_t used = 0;
+    try {
+        if (colon != std::string::npos) at = std::stod(spec.substr(0, colon), &used);
+    } catch (const std::exception&) {
+    }
+    if (colon == std::string::npos || used != colon || colon + 1 == spec.size() || !(at >= 0.0))
+        throw UsageError("--screenshot wants SECONDS:FILE, not \"" + spec + "\"");
+    if (at >= seconds)
+        throw UsageError("--screenshot " + spec + ": Esc is pressed at " + std::to_string(seconds) +
+                         " s, before it");
+    return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(spec.substr(colon + 1))};
+}
+
+// Ctrl-C while recording: leave through the same clean-up as any error.
+volatile std::sig_atomic_t g_interrupted = 0;
+void on_interrupt(int) { g_interrupted = 1; }
+
+class Interrupted : public HostError {
+public:
+    Interrupted() : HostError("interrupted") {}
+};
+
+class Progress {
+public:
+    Progress(bool shown, double seconds) : shown_(shown), seconds_(seconds) {}
+    ~Progress() {
+        if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+    }
+    void at(machine::Cycles now) {
+        // Every half second of the recording is often enough for the eye.
+        if (!shown_ || now < next_) return;
+        next_ = now + machine::seconds_to_cycles(0.5);
+        std::fprintf(stderr, "\rrecording: %.1f of %.1f s", machine::cycles_to_seconds(now), seconds_);
+        drawn_ = true;
+    }
+
+private:
+    bool shown_;
+    double seconds_;
+    machine::Cycles next_ = 0;
+    bool drawn_ = false;
+};
+
 }  // namespace
 
 int record(const RecordOptions& options) {
-    if (!(options.seconds >= 0.0) || options.seconds > 24 * 3600.0)
+    if (!(options.seconds >= 0.0) || options.seconds > kMaxSeconds)
         throw UsageError("--seconds must be between 0 and 86400");
 
     const machine::Cycles esc_at = machine::seconds_to_cycles(options.seconds);
     machine::HeadlessOptions run = machine::press_escape_at(esc_at);
     run.deadline = esc_at + machine::seconds_to_cycles(kShutdownGraceSeconds);
-    run.on_samples = [](std::span<const std::int16_t>) {};
 
+    // Every output is opened before the run, so that a path that cannot be written fails
+    // at once rather than after a long recording.
+    std::vector<Screenshot> screenshots;
+    for (const std::string& spec : options.screenshots)
+        screenshots.push_back(parse_screenshot(spec, options.seconds));
+    std::unique_ptr<FrameDirectory> frames;
+    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
+    std::unique_ptr<OutputFile> vgm_file;
+    if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
+    std::unique_ptr<OutputFile> wav_file;
+    std::unique_ptr<WavWriter> wav;
+    if (options.wav) {
+        wav_file = std::make_unique<OutputFile>(*options.wav);
+        wav = std::make_unique<WavWriter>(*wav_file, kChipRate);
+    }
     std::unique_ptr<OutputFile> trace_file;
     std::unique_ptr<TraceWriter> trace;
     if (options.trace) {
@@ -31,13 +110,51 @@ int record(const RecordOptions& options) {
         trace = std::make_unique<TraceWriter>(*trace_file);
         run.observer = trace.get();
     }
+    std::unique_ptr<VideoPipe> video;
+    if (options.video) video = std::make_unique<VideoPipe>(*options.video);
 
-    const machine::HeadlessResult result = machine::run_headless(shell::run_program, run);
+    Progress progress(options.progress, options.seconds);
+    run.on_frame = [&](const machine::Frame& frame) {
+        if (g_interrupted) throw Interrupted();
+        progress.at(frame.retrace_cycle);
+        if (frames) frames->add(frame);
+        if (video) video->add_frame(frame);
+        for (Screenshot& shot : screenshots) {
+            if (shot.taken || frame.retrace_cycle <= shot.at) continue;
+            shot.file->write(encode_png(frame, kScreenshotShape));
+            shot.taken = true;
+        }
+    };
+    run.on_samples = [&](std::span<const std::int16_t> samples) {
+        if (wav) wav->write(samples);
+        if (video) video->add_samples(samples);
+    };
 
-    if (trace) {
-        trace->finish();
-        trace_file->commit();
+    const auto previous_handler = std::signal(SIGINT, on_interrupt);
+    machine::HeadlessResult result;
+    try {
+        result = machine::run_headless(shell::run_program, run);
+    } catch (...) {
+        std::signal(SIGINT, previous_handler);
+        throw;
     }
+    std::signal(SIGINT, previous_handler);
+
+    for (const Screenshot& shot : screenshots)
+        if (!shot.taken)
+            throw UsageError("--screenshot " + shot.file->path().string() +
+                             ": the program showed no frame then");
+    // What can still fail goes first, so that a failure leaves no file behind.
+    if (video) video->finish();
+    if (wav) wav->finish();
+    if (trace) trace->finish();
+    if (vgm_file) vgm_file->write(encode_vgm(result.chip_writes, result.end_cycle, u"retrace"));
+
+    for (Screenshot& shot : screenshots) shot.file->commit();
+    if (frames) frames->commit();
+    if (vgm_file) vgm_file->commit();
+    if (wav_file) wav_file->commit();
+    if (trace_file) trace_file->commit();
     return result.return_code;
 }
 

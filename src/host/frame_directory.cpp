@@ -1,0 +1,65 @@
+#include "host/frame_directory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "host/output_file.h"
+#include "host/png_writer.h"
+
+namespace host {
+
+namespace {
+
+void write_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+    OutputFile file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+}  // namespace
+
+FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {
+    std::error_code error;
+    if (std::filesystem::exists(directory_, error) &&
+        !(std::filesystem::is_directory(directory_, error) &&
+          std::filesystem::is_empty(directory_, error)))
+        throw UsageError("--frames " + directory_.string() + ": exists and is not an empty directory");
+
+    temporary_ = directory_;
+    temporary_ += ".part-" + std::to_string(::getpid());
+    std::filesystem::remove_all(temporary_, error);
+    if (!std::filesystem::create_directory(temporary_, error))
+        throw HostError("cannot create " + temporary_.string() + ": " + error.message());
+    listing_ = "frame\tretrace_cycle\tstart_address\n";
+}
+
+FrameDirectory::~FrameDirectory() {
+    if (committed_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(temporary_, ignored);
+}
+
+std::string FrameDirectory::file_name(std::uint64_t frame_number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame_number));
+    return name;
+}
+
+void FrameDirectory::add(const machine::Frame& frame) {
+    write_file(temporary_ / file_name(frame.number), encode_png(frame, {.vga_aspect = true}));
+    listing_ += std::to_string(frame.number) + '\t' + std::to_string(frame.retrace_cycle) + '\t' +
+                std::to_string(frame.start_address) + '\n';
+}
+
+void FrameDirectory::commit() {
+    write_file(temporary_ / "frames.tsv",
+               std::span(reinterpret_cast<const unsigned char*>(listing_.data()), listing_.size()));
+    // rename() puts a directory in the place of an empty one.
+    std::error_code error;
+    std::filesystem::rename(temporary_, directory_, error);
+    if (error) throw HostError("cannot write " + directory_.string() + ": " + error.message());
+    committed_ = true;
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// --frames DIR: every displayed frame as DIR/frame-NNNNNN.png, and DIR/frames.tsv listing
+// each frame's number, the clock cycle at the start of the retrace that ended it and the
+// start address it was shown from. The directory is filled under a temporary name and
+// appears, complete, only at commit().
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "machine/vga.h"
+
+namespace host {
+
+class FrameDirectory {
+public:
+    // DIR may exist only as an empty directory: the frames of an earlier run are never
+    // mixed with, or silently replaced by, a new one.
+    explicit FrameDirectory(std::filesystem::path directory);
+    ~FrameDirectory();
+    FrameDirectory(const FrameDirectory&) = delete;
+    FrameDirectory& operator=(const FrameDirectory&) = delete;
+
+    void add(const machine::Frame& frame);
+    void commit();
+
+    static std::string file_name(std::uint64_t frame_number);
+
+private:
+    std::filesystem::path directory_;
+    std::filesystem::path temporary_;
+    std::string listing_;
+    bool committed_ = false;
+};
+
+}  // namespace host

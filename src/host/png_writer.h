@@ -1,0 +1,22 @@
+// A frame as an 8-bit palette PNG: each pixel's index is its attribute value (0-15) and the
+// 16 palette entries are the colours those values showed. Nothing in the file depends on
+// when or where it was made, so the same frame always gives the same bytes.
+#pragma once
+
+#include <vector>
+
+#include "machine/vga.h"
+
+namespace host {
+
+struct PngShape {
+    int scale_x = 1;  // each frame pixel becomes scale_x x scale_y image pixels
+    int scale_y = 1;
+    // A pHYs chunk of 6:5, the shape of a 320 x 200 picture on a 4:3 monitor; without
+    // it, viewers take the pixels as square.
+    bool vga_aspect = false;
+};
+
+std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shape);
+
+}  // namespace host

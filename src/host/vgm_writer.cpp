@@ -1,0 +1,109 @@
+#include "host/vgm_writer.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+// Header layout of VGM 1.51 (offsets from the file's start).
+constexpr std::size_t kHeaderSize = 0x80;
+constexpr std::size_t kEofOffset = 0x04;
+constexpr std::size_t kVersion = 0x08;
+constexpr std::size_t kGd3Offset = 0x14;
+constexpr std::size_t kTotalSamples = 0x18;
+constexpr std::size_t kDataOffset = 0x34;
+constexpr std::size_t kYm3812Clock = 0x50;
+
+constexpr std::uint32_t kVersion151 = 0x151;
+constexpr std::uint32_t kChipClockHz = 3'579'545;  // the crystal divided by 4
+
+// Commands.
+constexpr unsigned char kWriteYm3812 = 0x5A;
+constexpr unsigned char kWaitN = 0x61;
+constexpr unsigned char kWait735 = 0x62;  // one 60 Hz frame
+constexpr unsigned char kWait882 = 0x63;  // one 50 Hz frame
+constexpr unsigned char kWaitShort = 0x70;  // 0x70 + n waits n + 1 samples, n = 0 to 15
+constexpr unsigned char kEnd = 0x66;
+
+void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void append32(std::vector<unsigned char>& out, std::uint32_t value) {
+    out.resize(out.size() + 4);
+    put32(out, out.size() - 4, value);
+}
+
+void append_wait(std::vector<unsigned char>& out, std::uint64_t samples) {
+    while (samples > 0) {
+        if (samples <= 16) {
+            out.push_back(static_cast<unsigned char>(kWaitShort + samples - 1));
+            return;
+        }
+        if (samples == 735 || samples == 882) {
+            out.push_back(samples == 735 ? kWait735 : kWait882);
+            return;
+        }
+        const auto n = static_cast<std::uint16_t>(std::min<std::uint64_t>(samples, 0xFFFF));
+        out.push_back(kWaitN);
+        out.push_back(static_cast<unsigned char>(n));
+        out.push_back(static_cast<unsigned char>(n >> 8));
+        samples -= n;
+    }
+}
+
+// GD3 1.00: eleven NUL-terminated UTF-16LE strings: track, game, system and author, each
+// in English and Japanese, then date, the converter and notes.
+void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
+    const std::u16string_view fields[11] = {title, u"", u"", u"", u"PC (YM3812)", u"",
+                                            u"",    u"", u"", u"retrace-tool record", u""};
+    std::vector<unsigned char> text;
+    for (std::u16string_view field : fields) {
+        for (char16_t c : field) {
+            text.push_back(static_cast<unsigned char>(c));
+            text.push_back(static_cast<unsigned char>(c >> 8));
+        }
+        text.push_back(0);
+        text.push_back(0);
+    }
+    for (char c : std::string_view("Gd3 ")) out.push_back(static_cast<unsigned char>(c));
+    append32(out, 0x100);
+    append32(out, static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_vgm(std::span<const machine::ChipWrite> writes,
+                                      machine::Cycles end, std::u16string_view title) {
+    std::vector<unsigned char> out(kHeaderSize, 0);
+    for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>("Vgm "[i]);
+    put32(out, kVersion, kVersion151);
+    put32(out, kDataOffset, static_cast<std::uint32_t>(kHeaderSize - kDataOffset));
+    put32(out, kYm3812Clock, kChipClockHz);
+
+    // Each wait is the difference of two positions on the one sample clock, so that no
+    // rounding builds up however many writes there are.
+    std::uint64_t position = 0;
+    for (const machine::ChipWrite& write : writes) {
+        const std::uint64_t at = vgm_samples_at(write.cycle);
+        append_wait(out, at - position);
+        position = at;
+        out.push_back(kWriteYm3812);
+        out.push_back(write.reg);
+        out.push_back(write.value);
+    }
+    const std::uint64_t total = vgm_samples_at(end);
+    append_wait(out, total - position);
+    out.push_back(kEnd);
+
+    const std::size_t gd3_at = out.size();
+    append_gd3(out, title);
+    put32(out, kEofOffset, static_cast<std::uint32_t>(out.size() - kEofOffset));
+    put32(out, kGd3Offset, static_cast<std::uint32_t>(gd3_at - kGd3Offset));
+    put32(out, kTotalSamples, static_cast<std::uint32_t>(total));
+    return out;
+}
+
+}  // namespace host

@@ -1,0 +1,235 @@
+#include "host/video_pipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "host/colour.h"
+#include "machine/clock.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+// ffmpeg reads the picture from descriptor 3 and the sound from 4.
+constexpr int kVideoFd = 3;
+constexpr int kSoundFd = 4;
+// How much may wait in our queues before the run waits for ffmpeg: a few frames, so that
+// ffmpeg may read either input ahead of the other without stalling us.
+constexpr std::size_t kFrameBytes = machine::Frame::kWidth * machine::Frame::kHeight * 3;
+constexpr std::size_t kVideoSlack = 8 * kFrameBytes;
+constexpr std::size_t kSoundSlack = 49'716 * 2;  // a second
+
+std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
+    return {
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+        // Both inputs are described in full here; ffmpeg must not read ahead in one of them
+        // to learn about it while we wait to write the other.
+        // The VGA's frame rate exactly: the dot clock over 800 x 449 dots.
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
+        "-framerate", "25175000/359200", "-thread_queue_size", "64", "-probesize", "32",
+        "-analyzeduration", "0",
+        "-i", "pipe:" + std::to_string(kVideoFd),
+        "-f", "s16le", "-sample_rate", "49716", "-channels", "1", "-thread_queue_size", "256",
+        "-probesize", "32", "-analyzeduration", "0",
+        "-i", "pipe:" + std::to_string(kSoundFd),
+        "-vf", "scale=1600:1200:flags=neighbor",
+        // A fixed thread count: the encoder's choices, and so its bytes, depend on it.
+        "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
+        "-threads", "4",
+        // AAC has no 49,716 Hz; 48 kHz is the nearest rate players expect.
+        "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+        // No encoder versions or dates in the file.
+        "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+        "-flags:a", "+bitexact", "-movflags", "+faststart",
+        "-f", "mp4", "-y", output.string(),
+    };
+}
+
+// A pipe whose ends sit above the descriptors the child is given, so that placing them
+// there is always a real move.
+void open_pipe(int ends[2]) {
+    int raw[2];
+    if (::pipe(raw) != 0) throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    for (int i = 0; i < 2; ++i) {
+        ends[i] = ::fcntl(raw[i], F_DUPFD_CLOEXEC, 10);
+        ::close(raw[i]);
+    }
+    if (ends[0] < 0 || ends[1] < 0) throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+}
+
+std::string last_line(std::FILE* log) {
+    std::string text;
+    std::rewind(log);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::size_t start = text.find_last_of('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+}  // namespace
+
+VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
+    // A dead ffmpeg must show up as a failed write that we report, not end us silently.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    log_ = std::tmpfile();
+    if (!log_) throw HostError(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    int video[2], sound[2];
+    open_pipe(video);
+    video_.fd = video[1];
+    try {
+        open_pipe(sound);
+    } catch (...) {
+        ::close(video[0]);
+        throw;
+    }
+    sound_.fd = sound[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(log_), 2);
+    posix_spawn_file_actions_adddup2(&actions, video[0], kVideoFd);
+    posix_spawn_file_actions_adddup2(&actions, sound[0], kSoundFd);
+
+    std::vector<std::string> arguments = ffmpeg_arguments(file_.temporary_path());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int error = ::posix_spawnp(&ffmpeg_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(video[0]);
+    ::close(sound[0]);
+    if (error != 0) {
+        ffmpeg_ = -1;
+        close_pipes();
+        if (error == ENOENT) throw HostError("--video needs ffmpeg, and there is no ffmpeg on PATH");
+        throw HostError(std::string("cannot start ffmpeg: ") + std::strerror(error));
+    }
+    ::fcntl(video_.fd, F_SETFL, O_NONBLOCK);
+    ::fcntl(sound_.fd, F_SETFL, O_NONBLOCK);
+}
+
+VideoPipe::~VideoPipe() {
+    close_pipes();
+    if (ffmpeg_ > 0) {
+        ::kill(ffmpeg_, SIGTERM);
+        int status;
+        ::waitpid(ffmpeg_, &status, 0);
+    }
+    if (log_) std::fclose(log_);
+}
+
+void VideoPipe::close_pipes() {
+    for (Stream* s : {&video_, &sound_}) {
+        if (s->fd >= 0) ::close(s->fd);
+        s->fd = -1;
+    }
+}
+
+void VideoPipe::add_frame(const machine::Frame& frame) {
+    if (!started_) {
+        // The frame was shown from the start of the retrace before the one that ended it.
+        const std::uint64_t vga_frame = machine::dot_at(frame.retrace_cycle) / machine::kDotsPerFrame;
+        const machine::Cycles shown_from = machine::retrace_start(vga_frame - 1);
+        first_sample_ = (shown_from + machine::kCyclesPerSample - 1) / machine::kCyclesPerSample;
+        started_ = true;
+    }
+    Rgb8 colours[16];
+    for (unsigned i = 0; i < 16; ++i) colours[i] = widen_dac(frame.colours[i]);
+    std::vector<unsigned char>& out = video_.pending;
+    const std::size_t at = out.size();
+    out.resize(at + kFrameBytes);
+    unsigned char* p = out.data() + at;
+    for (std::uint8_t value : frame.pixels) {
+        const Rgb8 c = colours[value & 15];
+        *p++ = c.r;
+        *p++ = c.g;
+        *p++ = c.b;
+    }
+    pump(kVideoSlack, kSoundSlack);
+}
+
+void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
+    const std::uint64_t first = samples_seen_;
+    samples_seen_ += samples.size();
+    // Samples that arrive before the first frame cannot be placed yet; the recorder hands
+    // sound over only after the frame it belongs to, so there are none to keep.
+    if (!started_ || samples_seen_ <= first_sample_) return;
+    if (first < first_sample_) samples = samples.subspan(static_cast<std::size_t>(first_sample_ - first));
+    std::vector<unsigned char>& out = sound_.pending;
+    for (std::int16_t s : samples) {
+        const auto u = static_cast<std::uint16_t>(s);
+        out.push_back(static_cast<unsigned char>(u));
+        out.push_back(static_cast<unsigned char>(u >> 8));
+    }
+    pump(kVideoSlack, kSoundSlack);
+}
+
+void VideoPipe::pump(std::size_t video_limit, std::size_t sound_limit) {
+    bool wait = false;
+    do {
+        pollfd fds[2];
+        nfds_t count = 0;
+        Stream* streams[2];
+        for (Stream* s : {&video_, &sound_}) {
+            if (s->queued() == 0) continue;
+            fds[count] = {s->fd, POLLOUT, 0};
+            streams[count++] = s;
+        }
+        if (count == 0) return;
+        if (::poll(fds, count, wait ? -1 : 0) < 0 && errno != EINTR) fail();
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents & (POLLERR | POLLHUP)) fail();
+            if (!(fds[i].revents & POLLOUT)) continue;
+            Stream& s = *streams[i];
+            const ssize_t n = ::write(s.fd, s.pending.data() + s.sent, s.queued());
+            if (n < 0 && errno != EAGAIN && errno != EINTR) fail();
+            if (n > 0) s.sent += static_cast<std::size_t>(n);
+            if (s.queued() == 0) {
+                s.pending.clear();
+                s.sent = 0;
+            } else if (s.sent > (1u << 20)) {
+                s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(s.sent));
+                s.sent = 0;
+            }
+        }
+        wait = video_.queued() > video_limit || sound_.queued() > sound_limit;
+    } while (wait);
+}
+
+void VideoPipe::fail() {
+    close_pipes();
+    int status = 0;
+    if (ffmpeg_ > 0) ::waitpid(ffmpeg_, &status, 0);
+    ffmpeg_ = -1;
+    const std::string reason = last_line(log_);
+    throw HostError("ffmpeg failed" + (reason.empty() ? std::string() : ": " + reason));
+}
+
+void VideoPipe::finish() {
+    pump(0, 0);
+    close_pipes();
+    int status = 0;
+    if (::waitpid(ffmpeg_, &status, 0) < 0) fail();
+    ffmpeg_ = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string reason = last_line(log_);
+        throw HostError("ffmpeg failed" + (reason.empty() ? std::string() : ": " + reason));
+    }
+    file_.commit();
+}
+
+}  // namespace host
