@@ -6,6 +6,7 @@
 #include "host/dump_data.h"
 #include "host/output_file.h"
 #include "host/recorder.h"
+#include "host/vgm2wav.h"
 #include "machine/pc.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,13 @@ int main(int argc, char** argv) {
         "dump-data", "Write the program's module (module.bin) and stored message (message.bin)");
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")->required();
 
+    std::filesystem::path vgm_in, wav_out;
+    CLI::App* vgm2wav_cmd = app.add_subcommand(
+        "vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV at 49,716 Hz");
+    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file (uncompressed)")->required();
+    vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->required();
+    vgm2wav_cmd->footer("Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -35,6 +43,7 @@ int main(int argc, char** argv) {
     try {
         if (*record_cmd) return host::record(record);
         if (*dump_cmd) host::dump_data(dump_dir);
+        if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;
