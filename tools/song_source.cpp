@@ -118,18 +118,25 @@ private:
         for (std::string w; words >> w;) t.push_back(w);
         if (t.empty()) return;
         if (t[0] == "pattern") return open_pattern(line_no, t);
-        if (!pattern_) return error(line_no, "a row before the first \"pattern\" line");
+        if (!pattern_) {
+            // Rows after a pattern line that was refused belong to nothing; say so once.
+            if (!skipping_) error(line_no, "a row before the first \"pattern\" line");
+            skipping_ = true;
+            return;
+        }
         read_row(line_no, t);
     }
 
     void open_pattern(std::size_t line_no, const std::vector<std::string>& t) {
         close_pattern(line_no);
+        skipping_ = true;
         if (t.size() != 2 || t[1].size() != 1 || t[1][0] < '0' ||
             t[1][0] >= static_cast<char>('0' + kPatterns))
             return error(line_no, "expected \"pattern N\" with N from 0 to 5");
         const auto p = static_cast<std::size_t>(t[1][0] - '0');
         if (seen_[p]) return error(line_no, "pattern " + t[1] + " is written twice");
         seen_[p] = true;
+        skipping_ = false;
         pattern_ = p;
         rows_ = 0;
     }
@@ -148,13 +155,17 @@ private:
         if (number != rows_) {
             char expected[8];
             std::snprintf(expected, sizeof expected, "%02zX", rows_);
-            return error(line_no, "row number \"" + t[0] + "\" where row " + expected +
-                                      " comes next");
+            error(line_no, "row number \"" + t[0] + "\" where row " + expected + " comes next");
+            // Go on from the number written, so that one row left out or written twice
+            // is one mistake and not one for every row after it.
+            if (number && *number < kRows) rows_ = *number;
         }
-        if (t.size() != 1 + 3 * kChannels)
-            return error(line_no, "a row holds its number and 4 cells of note, instrument "
-                                  "and effect; this one has " +
-                                      std::to_string(t.size()) + " words");
+        if (t.size() != 1 + 3 * kChannels) {
+            error(line_no, "a row holds its number and 4 cells of note, instrument and effect; "
+                           "this one has " + std::to_string(t.size()) + " words");
+            ++rows_;
+            return;
+        }
         bool speed_set = false;
         for (std::size_t k = 0; k < kChannels; ++k)
             read_cell(line_no, k, &t[1 + 3 * k], speed_set);
@@ -205,6 +216,7 @@ private:
     std::array<bool, kPatterns> seen_{};
     std::optional<std::size_t> pattern_;
     std::size_t rows_ = 0;
+    bool skipping_ = false;
 };
 
 }  // namespace

@@ -50,8 +50,9 @@ std::string hex(unsigned value, int digits) {
 
 std::string number(std::size_t n) { return std::to_string(n); }
 
-void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_delay,
-                  const ModuleSettings& s, std::vector<std::string>& errors) {
+// Reports each field character that is not a digit; true when there was none.
+bool check_field_digits(std::span<const std::uint8_t> image, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
     for (const HeaderField& f : kReadFields)
         for (int i = 0; i < f.digits; ++i) {
             const std::size_t at = f.at + static_cast<std::size_t>(i);
@@ -60,6 +61,11 @@ void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_del
                                  ") in the " + f.name +
                                  " is not a hexadecimal digit 0-9 or A-F");
         }
+    return errors.size() == before;
+}
+
+void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_delay,
+                  const ModuleSettings& s, std::vector<std::string>& errors) {
     if (s.channel_count == 0)
         errors.push_back("channel field " + hex(field_value(image, 10, 2) & 0xFFu, 2) +
                          " gives 0 channels; it must be 00 to FE (1 to 255 channels)");
@@ -127,6 +133,9 @@ std::vector<std::string> check_module(std::span<const std::uint8_t> image,
                          ", before the end of the order list at 326");
         return errors;
     }
+    // Settings read from fields that are not hexadecimal mean nothing to the module's
+    // author, and every position checked with them would only add noise.
+    if (!check_field_digits(image, errors)) return errors;
     const ModuleSettings s = read_settings(image);
     check_header(image, no_write_delay, s, errors);
     if (s.channel_count == 0) return errors;

@@ -1,0 +1,147 @@
+#include "host/check_module.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "data/module.h"
+#include "data/module_check.h"
+#include "host/output_file.h"
+#include "machine/clock.h"
+
+namespace host {
+
+namespace {
+
+// The player's speed before the first effect B.
+constexpr unsigned kStartSpeed = 4;
+
+std::string list(const std::set<unsigned>& values, bool in_hex) {
+    if (values.empty()) return "none";
+    std::string text;
+    for (const unsigned v : values) {
+        char item[8];
+        std::snprintf(item, sizeof item, in_hex ? "%X" : "%u", v);
+        text += (text.empty() ? "" : " ") + std::string(item);
+    }
+    return text;
+}
+
+struct Walk {
+    std::set<unsigned> patterns, instruments, effects;
+    unsigned rows = 0;
+    unsigned long ticks = 0;
+};
+
+// Plays the song position by position as the tick handler moves it, jumps and speed
+// changes included, until it comes back to a row it has played: that is one pass.
+Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
+    const unsigned played = std::min<unsigned>(s.channel_count, data::kMaxPlayedChannels);
+    Walk w;
+    std::vector<bool> seen(256 * data::kRowsPerPattern);
+    std::uint8_t order_pos = 0;
+    std::uint8_t row = 0;
+    unsigned speed = kStartSpeed;
+    while (!seen[order_pos * data::kRowsPerPattern + row]) {
+        seen[order_pos * data::kRowsPerPattern + row] = true;
+        const std::uint8_t pattern = image[data::kOrderListAt + order_pos];
+        w.patterns.insert(pattern);
+        const std::size_t at = data::pattern_start(s, pattern) +
+                               std::size_t{row} * s.channel_count * data::kCellSize;
+        for (unsigned k = 0; k < played; ++k) {
+            const std::uint8_t* cell = &image[at + k * data::kCellSize];
+            if (cell[1] != 0) w.instruments.insert(cell[1]);
+            const unsigned effect = cell[2] & 0x0Fu;
+            const std::uint8_t param = cell[3];
+            if (effect != 0 || param != 0) w.effects.insert(effect);
+            if (effect == 0xB) speed = param;
+            if (effect == 0xC) {
+                order_pos = static_cast<std::uint8_t>(param - 1);
+                row = 63;
+            }
+            if (effect == 0xF && param == 0) {
+                order_pos = static_cast<std::uint8_t>(s.restart_order - 1);
+                row = 63;
+            }
+            if (effect == 0xF && param == 1) row = 63;
+        }
+        ++w.rows;
+        w.ticks += speed == 0 ? 1 : speed;
+        row = static_cast<std::uint8_t>(row + 1);
+        if (row == data::kRowsPerPattern) {
+            row = 0;
+            order_pos = static_cast<std::uint8_t>(order_pos + 1);
+            if (order_pos > s.last_order) order_pos = s.restart_order;
+        }
+    }
+    return w;
+}
+
+std::vector<std::uint8_t> read_module(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw HostError("cannot read " + file.string());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kMaxModuleBytes + 1);
+    std::istreambuf_iterator<char> it(in), end;
+    for (; it != end && bytes.size() <= kMaxModuleBytes; ++it)
+        bytes.push_back(static_cast<std::uint8_t>(*it));
+    if (in.bad()) throw HostError("cannot read " + file.string());
+    if (bytes.size() > kMaxModuleBytes)
+        throw UsageError(file.string() + " is longer than a module can be (65536 bytes)");
+    return bytes;
+}
+
+}  // namespace
+
+std::string describe_module(std::span<const std::uint8_t> image) {
+    const data::ModuleSettings s = data::read_settings(image);
+    const Walk w = walk(image, s);
+    const unsigned divisor = s.timer_divisor == 0 ? 0x10000u : s.timer_divisor;
+    const double tick_rate = static_cast<double>(machine::kOscillatorHzNum) /
+                             static_cast<double>(machine::kOscillatorHzDen *
+                                                 machine::kCyclesPerPitClock * divisor);
+
+    char line[160];
+    std::string text;
+    if (s.channel_count > data::kMaxPlayedChannels)
+        std::snprintf(line, sizeof line, "channels: %u (the first 9 played)\n", s.channel_count);
+    else
+        std::snprintf(line, sizeof line, "channels: %u\n", s.channel_count);
+    text += line;
+    if (s.restart_order > s.last_order)
+        std::snprintf(line, sizeof line, "positions played: %u (0 to %u, then %u for ever)\n",
+                      s.last_order + 2u, s.last_order, s.restart_order);
+    else
+        std::snprintf(line, sizeof line, "positions played: %u (0 to %u, then back to %u)\n",
+                      s.last_order + 1u, s.last_order, s.restart_order);
+    text += line;
+    text += "patterns used: " + list(w.patterns, false) + "\n";
+    std::snprintf(line, sizeof line, "instruments: %u records; cells use ", s.records);
+    text += line + list(w.instruments, false) + "\n";
+    text += "effects used: " + list(w.effects, true) + "\n";
+    std::snprintf(line, sizeof line, "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
+                  static_cast<double>(w.ticks) / tick_rate, w.rows, w.ticks, tick_rate);
+    text += line;
+    return text;
+}
+
+void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
+                  std::ostream& err) {
+    std::vector<std::uint8_t> bytes;
+    if (file) bytes = read_module(*file);
+    const std::span<const std::uint8_t> image =
+        file ? std::span<const std::uint8_t>(bytes) : data::embedded_module();
+    const std::vector<std::string> errors = data::check_module(image, 0);
+    const std::string name = file ? file->string() : "the embedded module";
+    if (!errors.empty()) {
+        for (const std::string& e : errors) err << name << ": " << e << "\n";
+        throw UsageError(name + " is not a valid module (" + std::to_string(errors.size()) +
+                         (errors.size() == 1 ? " error)" : " errors)"));
+    }
+    out << describe_module(image);
+}
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// retrace-tool check-module: a module checked against the format's limits, and what it
+// plays when it passes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace host {
+
+// The largest module: every position the player can name.
+inline constexpr std::uintmax_t kMaxModuleBytes = 0x10000;
+
+// Channels, positions played, patterns and instruments used, effects used and the length
+// of one pass, for a module that check_module found valid.
+std::string describe_module(std::span<const std::uint8_t> image);
+
+// Checks FILE, or the embedded module when there is none, as the program would play it
+// (chip writes waiting). Writes the description to `out`; for an invalid module writes
+// each error to `err` and throws UsageError. A file that cannot be read is a HostError,
+// one longer than kMaxModuleBytes a UsageError.
+void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
+                  std::ostream& err);
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// retrace-tool check-module on the program's module and on modules in files.
+#include "host/check_module.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/module.h"
+#include "host/output_file.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class CheckModuleCommand : public ::testing::Test {
+protected:
+    std::filesystem::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const auto path = std::filesystem::path(testing::TempDir()) / name;
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    static std::vector<std::uint8_t> program_module() {
+        const auto m = data::embedded_module();
+        return {m.begin(), m.end()};
+    }
+    std::ostringstream out, err;
+};
+
+TEST_F(CheckModuleCommand, SummarisesTheEmbeddedModule) {
+    host::check_module(std::nullopt, out, err);
+    EXPECT_EQ(out.str(),
+              "channels: 4\n"
+              "positions played: 11 (0 to 10, then back to 0)\n"
+              "patterns used: 0 1 3 4 5\n"
+              "instruments: 7 records; cells use 2 3 4 5 6\n"
+              "effects used: 3 4 5 B\n"
+              "one pass: 70.37 s (704 rows, 4928 ticks at 70.03 ticks a second)\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(CheckModuleCommand, APassFollowsJumpsAndSpeedChanges) {
+    auto m = program_module();
+    // Position 0 plays 16 rows at speed 2, then jumps to position 3 (C03), whose pattern
+    // sets 7; play goes on to the end and restarts at 2, and the pass ends when it comes
+    // back to position 3.
+    const std::size_t row15 = 774 + 5 * 1024 + 15 * 16;
+    for (std::size_t k = 0; k < 4; ++k) m[row15 + 4 * k + 2] = m[row15 + 4 * k + 3] = 0;
+    m[row15 + 2] = 0x0C;
+    m[row15 + 3] = 3;
+    m[774 + 5 * 1024 + 12 + 3] = 2;  // B02 on pattern 5's first row
+    m[25] = '0';
+    m[26] = '2';
+    host::check_module(file("jumps.mod", m), out, err);
+    EXPECT_THAT(out.str(), HasSubstr("positions played: 11 (0 to 10, then back to 2)\n"));
+    // 16 rows x 2 + 8 positions x 64 rows x 7 + position 2's 64 rows x 7.
+    EXPECT_THAT(out.str(), HasSubstr("(592 rows, 4064 ticks"));
+    // The intro's last rows, with the song's only 3xx, are jumped over.
+    EXPECT_THAT(out.str(), HasSubstr("effects used: 4 5 B C\n"));
+}
+
+TEST_F(CheckModuleCommand, WritesEachErrorAndRefusesAnInvalidModule) {
+    auto m = program_module();
+    m[10] = 'F';
+    m[11] = 'F';
+    m[28] = '0';
+    m[29] = '0';
+    m[30] = '1';
+    m[31] = '0';
+    const auto path = file("bad.mod", m);
+    EXPECT_THROW(host::check_module(path, out, err), host::UsageError);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              path.string() +
+                  ": channel field FF gives 0 channels; it must be 00 to FE (1 to 255 channels)\n" +
+                  path.string() +
+                  ": divisor 0010 is below 0200: the wait after each chip write would never end\n");
+}
+
+TEST_F(CheckModuleCommand, AcceptsAFileOfExactly65536BytesAndRefusesALongerOne) {
+    auto m = program_module();
+    m.resize(65536);
+    host::check_module(file("full.mod", m), out, err);
+    EXPECT_THAT(out.str(), HasSubstr("channels: 4\n"));
+    m.push_back(0);
+    EXPECT_THROW(host::check_module(file("long.mod", m), out, err), host::UsageError);
+}
+
+TEST_F(CheckModuleCommand, AFileThatCannotBeReadIsAHostFailure) {
+    EXPECT_THROW(host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod", out,
+                                    err),
+                 host::HostError);
+}
+
+}  // namespace
