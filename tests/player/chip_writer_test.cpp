@@ -44,6 +44,31 @@ TEST_F(ChipWriter, WaitsUnlessTheSwitchIsExactlyOne) {
     }
 }
 
+// Below 0x200 the count's high byte can only be 1 or 0; a wait that reads 0 first sees
+// nothing but H and H + 1 for ever. Modules must keep the divisor at 0 or 0x200 and up.
+TEST_F(ChipWriter, WaitNeverEndsWhenTheHighByteOnlyTakesTwoValues) {
+    struct Case {
+        std::uint16_t divisor;
+        int clocks_on;  // where the wait starts: the count falls by 2 a clock
+        bool ends;
+    };
+    // 0x180 after 100 clocks counts 0xB8 and 0x200 after 200 clocks 0x70: both start
+    // from H = 0, but only 0x200 reloads to a third high byte.
+    for (const Case t : {Case{0x0180, 100, false}, Case{0x0200, 200, true}, Case{0x0000, 100, true}}) {
+        platform::out8(0x43, 0x36);
+        platform::out8(0x40, static_cast<std::uint8_t>(t.divisor));
+        platform::out8(0x40, static_cast<std::uint8_t>(t.divisor >> 8));
+        pc.pc->idle_until(pc.pc->now() + static_cast<machine::Cycles>(t.clocks_on) * machine::kCyclesPerPitClock);
+        pc.pc->set_deadline(pc.pc->now() + machine::milliseconds_to_cycles(50));
+        if (t.ends) {
+            EXPECT_NO_THROW(player::pit_wait()) << t.divisor;
+        } else {
+            EXPECT_THROW(player::pit_wait(), machine::MachineFault) << t.divisor;
+        }
+        pc.pc->set_deadline(~machine::Cycles{0});
+    }
+}
+
 TEST_F(ChipWriter, SwitchOneWritesIndexAndValueOnly) {
     player::state.no_write_delay = 1;
     pc.bus.clear();
