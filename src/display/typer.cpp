@@ -31,14 +31,17 @@ std::uint16_t line_char = 0xFFFF;
 void descramble_message() {
     auto& text = data::message_text;
     // The first byte is converted whatever it is; the terminator is looked for only in
-    // the bytes after it.
-    for (std::size_t i = 0;; ++i) {
+    // the bytes after it. The original trusts the message to hold one; the end of the
+    // array stops a message that does not.
+    for (std::size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<std::uint8_t>(data::kMessageKey - text[i]);
-        if (text[i + 1] == data::kTerminator) break;
+        if (i + 1 < text.size() && text[i + 1] == data::kTerminator) break;
     }
 }
 
 void type_next_char() {
+    // Past the end of the array counts as the end marker, for a message without one.
+    if (msg_index >= data::message_text.size()) return;
     const std::uint8_t c = data::message_text[msg_index];
     if (c == data::kEndMarker) return;
 

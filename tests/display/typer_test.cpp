@@ -167,6 +167,16 @@ TEST(Descramble, StopsBeforeTheFirstLaterTerminator) {
         (std::vector<std::uint8_t>{'a', 'b', data::kTerminator, stored('c'), data::kTerminator}));
 }
 
+TEST_F(Typer, AMessageWithoutTerminatorOrEndMarkerStaysInsideItsArray) {
+    // Such a message breaks the rules; the array's end stops both routines.
+    data::message_text.fill(stored('a'));
+    display::descramble_message();
+    EXPECT_EQ(data::message_text.back(), 'a');
+    type(data::message_text.size() + 5);
+    EXPECT_EQ(display::msg_index, data::message_text.size());
+    EXPECT_TRUE(pc.bus.accesses.empty()) << "nothing typed once past the end";
+}
+
 TEST_F(Typer, TypesTheProgramsMessageIntoBothPagesAndThenStops) {
     data::load_message_text();
     display::descramble_message();
