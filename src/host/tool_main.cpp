@@ -2,7 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <optional>
 
+#include "host/check_module.h"
 #include "host/dump_data.h"
 #include "host/output_file.h"
 #include "host/recorder.h"
@@ -26,6 +29,11 @@ int main(int argc, char** argv) {
         "dump-data", "Write the program's module (module.bin) and stored message (message.bin)");
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")->required();
 
+    std::optional<std::filesystem::path> module_file;
+    CLI::App* check_cmd = app.add_subcommand(
+        "check-module", "Check a module against the format's limits and summarise what it plays");
+    check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out");
+
     std::filesystem::path vgm_in, wav_out;
     CLI::App* vgm2wav_cmd = app.add_subcommand(
         "vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV at 49,716 Hz");
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
     try {
         if (*record_cmd) return host::record(record);
         if (*dump_cmd) host::dump_data(dump_dir);
+        if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
         if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
