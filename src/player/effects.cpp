@@ -40,7 +40,9 @@ void pitch_down(int c, std::uint8_t p) {
 
 // 5: p goes whole into the carrier's key scale level and attenuation.
 void set_carrier_level(int c, std::uint8_t p) {
-    opl_write(static_cast<std::uint8_t>(kCarrierLevel + operator_offsets[static_cast<std::size_t>(c)]), p);
+    opl_write(
+        static_cast<std::uint8_t>(kCarrierLevel + operator_offsets[static_cast<std::size_t>(c)]),
+        p);
 }
 
 // 6 to 9, D and E.
@@ -77,19 +79,29 @@ void key_off(int c) {
 // F: p = 3 to 255 do nothing.
 void command_f(int c, std::uint8_t p) {
     switch (p) {
-        case 0: restart_song(); break;
-        case 1: pattern_break(); break;
-        case 2: key_off(c); break;
-        default: break;
+        case 0:
+            restart_song();
+            break;
+        case 1:
+            pattern_break();
+            break;
+        case 2:
+            key_off(c);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
+// clang-format off
 constexpr std::array<EffectCommand, 16> effect_table = {
-    alternate,        slide_down, slide_up,  pitch_up,      pitch_down, set_carrier_level,
-    none,             none,       none,      none,          set_reset_period,
-    set_speed,        jump_to_order,         none,          none,       command_f,
+    alternate,        slide_down,       slide_up,       pitch_up,       // 0-3
+    pitch_down,       set_carrier_level, none,          none,           // 4-7
+    none,             none,             set_reset_period, set_speed,    // 8-B
+    jump_to_order,    none,             none,           command_f,      // C-F
 };
+// clang-format on
 
 }  // namespace player

@@ -45,7 +45,8 @@ void player_start() {
     }
     state.row_ptr = pattern_start();
     if (state.channel_count > kMaxPlayedChannels) {
-        state.row_skip = static_cast<std::uint16_t>((state.channel_count - kMaxPlayedChannels) * kCellSize);
+        state.row_skip =
+            static_cast<std::uint16_t>((state.channel_count - kMaxPlayedChannels) * kCellSize);
         state.played_channels = kMaxPlayedChannels;
     } else {
         state.row_skip = 0;
@@ -74,7 +75,8 @@ void player_stop() {
     program_timer(0);  // 65,536, the rate the system runs at
     for (int c = kChipChannels - 1; c >= 0; --c) {
         opl_write(channel_register(kKeyOnBlockFnum, c), 0);
-        opl_write(static_cast<std::uint8_t>(kCarrierLevel + operator_offsets[static_cast<std::size_t>(c)]),
+        opl_write(static_cast<std::uint8_t>(kCarrierLevel +
+                                            operator_offsets[static_cast<std::size_t>(c)]),
                   kQuietest);
     }
     restore_mask(mask);

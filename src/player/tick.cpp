@@ -40,7 +40,9 @@ constexpr RecordWrite kInstrumentWrites[] = {
     {0xC0, true, 25},  {0xE0, false, 26}, {0xE3, false, 32},
 };
 
-std::uint8_t channel_register(std::uint8_t base, int c) { return static_cast<std::uint8_t>(base + c); }
+std::uint8_t channel_register(std::uint8_t base, int c) {
+    return static_cast<std::uint8_t>(base + c);
+}
 std::uint8_t low_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w); }
 std::uint8_t high_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
 
@@ -58,8 +60,9 @@ void trigger_note(int c, std::uint8_t note) {
 }
 
 void load_instrument(int c, std::uint8_t instrument) {
-    const auto record = static_cast<Position>(state.order_list + kRecordsAfterOrderList +
-                                              kRecordSize * static_cast<std::uint8_t>(instrument - 1));
+    const auto record =
+        static_cast<Position>(state.order_list + kRecordsAfterOrderList +
+                              kRecordSize * static_cast<std::uint8_t>(instrument - 1));
     if (module_byte(record, kKindByte) != kLoadableKind) return;
     const std::uint8_t m = operator_offsets[static_cast<std::size_t>(c)];
     for (const RecordWrite& w : kInstrumentWrites) {
@@ -73,7 +76,8 @@ void update_channel(int c) {
     // The alternation moves the F-number alone and wraps within its ten bits.
     auto out = static_cast<std::uint16_t>(
         (ch.cur_freq & kBlockAndAbove) |
-        (static_cast<std::uint16_t>(ch.cur_freq + static_cast<std::uint16_t>(ch.alternation)) & kFnumMask));
+        (static_cast<std::uint16_t>(ch.cur_freq + static_cast<std::uint16_t>(ch.alternation)) &
+         kFnumMask));
     ch.alternation = static_cast<std::int16_t>(-ch.alternation);
     // The slide works on the whole word: F-number carries run into the block, and out of
     // block 7 into the key-on bit.
@@ -84,7 +88,8 @@ void update_channel(int c) {
         ch.cur_freq = ch.base_freq;
     }
     out = static_cast<std::uint16_t>(out | (ch.key_word & 0xFF00));
-    if (low_byte(ch.key_word) != 0 || ch.alternation != 0 || ch.slide != 0 || ch.reset_period != 0) {
+    if (low_byte(ch.key_word) != 0 || ch.alternation != 0 || ch.slide != 0 ||
+        ch.reset_period != 0) {
         opl_write(channel_register(kFnumLow, c), low_byte(out));
         opl_write(channel_register(kKeyOnBlockFnum, c), high_byte(out));
         ch.key_word = static_cast<std::uint16_t>(ch.key_word & 0xFF00);

@@ -1,7 +1,8 @@
 // The chip writer: index, status reads, value, then the wait on the timer's running count.
+#include "player/chip_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "player/chip_writer.h"
 #include "player_fixture.h"
 
 namespace player_test {
@@ -37,7 +38,8 @@ TEST_F(ChipWriter, WaitsUnlessTheSwitchIsExactlyOne) {
             EXPECT_EQ(a[i].address, 0x40);
         }
         for (std::size_t i = 11; i + 2 < a.size(); i += 2)
-            EXPECT_TRUE(a[i].value == high || a[i].value == static_cast<std::uint8_t>(high + 1)) << i;
+            EXPECT_TRUE(a[i].value == high || a[i].value == static_cast<std::uint8_t>(high + 1))
+                << i;
         const auto last = static_cast<std::uint8_t>(a.back().value);
         EXPECT_NE(last, high);
         EXPECT_NE(last, static_cast<std::uint8_t>(high + 1));
@@ -54,11 +56,13 @@ TEST_F(ChipWriter, WaitNeverEndsWhenTheHighByteOnlyTakesTwoValues) {
     };
     // 0x180 after 100 clocks counts 0xB8 and 0x200 after 200 clocks 0x70: both start
     // from H = 0, but only 0x200 reloads to a third high byte.
-    for (const Case t : {Case{0x0180, 100, false}, Case{0x0200, 200, true}, Case{0x0000, 100, true}}) {
+    for (const Case t :
+         {Case{0x0180, 100, false}, Case{0x0200, 200, true}, Case{0x0000, 100, true}}) {
         platform::out8(0x43, 0x36);
         platform::out8(0x40, static_cast<std::uint8_t>(t.divisor));
         platform::out8(0x40, static_cast<std::uint8_t>(t.divisor >> 8));
-        pc.pc->idle_until(pc.pc->now() + static_cast<machine::Cycles>(t.clocks_on) * machine::kCyclesPerPitClock);
+        pc.pc->idle_until(pc.pc->now() +
+                          static_cast<machine::Cycles>(t.clocks_on) * machine::kCyclesPerPitClock);
         pc.pc->set_deadline(pc.pc->now() + machine::milliseconds_to_cycles(50));
         if (t.ends) {
             EXPECT_NO_THROW(player::pit_wait()) << t.divisor;

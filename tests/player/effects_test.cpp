@@ -1,7 +1,8 @@
 // The effect commands: what each does to its channel, the song and the chip, and when.
+#include "player/effects.h"
+
 #include <gtest/gtest.h>
 
-#include "player/effects.h"
 #include "player_fixture.h"
 
 namespace player_test {
@@ -29,8 +30,8 @@ TEST_F(Effects, UnusedCommandsAndFAbove2DoNothing) {
     struct Case {
         std::uint8_t command, p;
     };
-    const Case cases[] = {{6, 0},    {7, 0x55}, {8, 0xFF}, {9, 1},    {0x0D, 0}, {0x0D, 0xFF},
-                          {0x0E, 7}, {0x0F, 3}, {0x0F, 4}, {0x0F, 0xFF}};
+    const Case cases[] = {{6, 0},       {7, 0x55}, {8, 0xFF}, {9, 1},    {0x0D, 0},
+                          {0x0D, 0xFF}, {0x0E, 7}, {0x0F, 3}, {0x0F, 4}, {0x0F, 0xFF}};
     for (const Case t : cases) {
         player::channels[2] = {0x1157, 0x2000, 0x1160, 3, -2, 5, 4};
         const auto state = player::state;
@@ -65,9 +66,8 @@ TEST_F(Effects, SlidesSetTheAmountAndZeroStops) {
 }
 
 TEST_F(Effects, ASlideIsFirstHeardOnTheNextTickAndStopsWhereItGot) {
-    start(ModuleBuilder().speed(1)
-              .cell(0, 0, 3, {0x41, 0, 0x02, 3})
-              .cell(0, 3, 3, {0, 0, 0x02, 0}));
+    start(
+        ModuleBuilder().speed(1).cell(0, 0, 3, {0x41, 0, 0x02, 3}).cell(0, 3, 3, {0, 0, 0x02, 0}));
     // The stop itself writes nothing: with no movement left the channel is idle.
     const std::vector<std::uint16_t> expected = {0x3157, 0x315A, 0x315D};
     EXPECT_EQ(words_over(6, 0), expected);
@@ -97,7 +97,8 @@ TEST_F(Effects, PitchStepsCarryThroughTheBlockAndAreWrittenAtOnce) {
 }
 
 TEST_F(Effects, APitchStepIsWrittenOnItsOwnTickOnly) {
-    start(ModuleBuilder().speed(1).cell(0, 0, 3, {0x41, 0, 0, 0}).cell(0, 1, 3, {0, 0, 0x03, 0x10}));
+    start(
+        ModuleBuilder().speed(1).cell(0, 0, 3, {0x41, 0, 0, 0}).cell(0, 1, 3, {0, 0, 0x03, 0x10}));
     const std::vector<std::uint16_t> expected = {0x3157, 0x3167};
     EXPECT_EQ(words_over(4, 0), expected);
 }
@@ -130,7 +131,8 @@ TEST_F(Effects, KeyOffClearsTheKeyBitsAndSilencesAtOnce) {
 }
 
 TEST_F(Effects, KeyOffInACellWithANoteKeepsTheNoteSilentUntilTheNextNote) {
-    start(ModuleBuilder().speed(1)
+    start(ModuleBuilder()
+              .speed(1)
               .cell(0, 0, 2, {0x41, 0, 0x0F, 2})
               .cell(0, 1, 2, {0, 0, 0x02, 1})
               .cell(0, 3, 2, {0x42, 0, 0, 0}));

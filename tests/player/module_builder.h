@@ -22,21 +22,43 @@ struct Cell {
 
 // Record byte b (21 to 32) of every test instrument holds 0x80 + b, so a chip write
 // shows which byte it came from.
-inline constexpr std::uint8_t record_value(unsigned byte) { return static_cast<std::uint8_t>(0x80 + byte); }
+inline constexpr std::uint8_t record_value(unsigned byte) {
+    return static_cast<std::uint8_t>(0x80 + byte);
+}
 
 class ModuleBuilder {
 public:
     ModuleBuilder() : image_(data::kPositionSpace, 0) {}
 
-    ModuleBuilder& channels(std::uint8_t count) { channel_count_ = count; return *this; }
-    ModuleBuilder& records(std::uint8_t count) { records_ = count; return *this; }
-    ModuleBuilder& last_order(std::uint8_t pos) { last_order_ = pos; return *this; }
-    ModuleBuilder& restart_order(std::uint8_t pos) { restart_order_ = pos; return *this; }
-    ModuleBuilder& start_order(std::uint8_t pos) { order_pos_ = pos; return *this; }
-    ModuleBuilder& divisor(std::uint16_t value) { divisor_ = value; return *this; }
-    ModuleBuilder& no_write_delay(std::uint8_t value) { no_write_delay_ = value; return *this; }
+    ModuleBuilder& channels(std::uint8_t count) {
+        channel_count_ = count;
+        return *this;
+    }
+    ModuleBuilder& last_order(std::uint8_t pos) {
+        last_order_ = pos;
+        return *this;
+    }
+    ModuleBuilder& restart_order(std::uint8_t pos) {
+        restart_order_ = pos;
+        return *this;
+    }
+    ModuleBuilder& start_order(std::uint8_t pos) {
+        order_pos_ = pos;
+        return *this;
+    }
+    ModuleBuilder& divisor(std::uint16_t value) {
+        divisor_ = value;
+        return *this;
+    }
+    ModuleBuilder& no_write_delay(std::uint8_t value) {
+        no_write_delay_ = value;
+        return *this;
+    }
     // As if an earlier effect B had set it: player_start leaves the speed alone.
-    ModuleBuilder& speed(std::uint8_t ticks) { speed_ = ticks; return *this; }
+    ModuleBuilder& speed(std::uint8_t ticks) {
+        speed_ = ticks;
+        return *this;
+    }
 
     ModuleBuilder& orders(std::initializer_list<std::uint8_t> patterns) {
         std::copy(patterns.begin(), patterns.end(), image_.begin() + kOrderList);
@@ -67,9 +89,12 @@ public:
     // Where the player finds the cell, with the 16-bit wraps the player makes.
     std::uint16_t cell_position(std::uint8_t pattern, std::uint8_t row, std::uint8_t k) const {
         const auto slot = static_cast<std::uint8_t>(pattern * channel_count_);
-        return static_cast<std::uint16_t>(pattern_data() + slot * 256 + 4 * channel_count_ * row + 4 * k);
+        return static_cast<std::uint16_t>(pattern_data() + slot * 256 + 4 * channel_count_ * row +
+                                          4 * k);
     }
-    std::uint16_t pattern_data() const { return static_cast<std::uint16_t>(kRecords + 64 * records_); }
+    std::uint16_t pattern_data() const {
+        return static_cast<std::uint16_t>(kRecords + 64 * kRecordCount);
+    }
 
     void install() const {
         std::copy(image_.begin(), image_.end(), data::module_image.begin());
@@ -89,10 +114,10 @@ public:
 private:
     static constexpr std::uint16_t kOrderList = 70;
     static constexpr std::uint16_t kRecords = 326;
+    static constexpr std::uint16_t kRecordCount = 7;  // as many as the embedded module has
 
     std::vector<std::uint8_t> image_;
     std::uint8_t channel_count_ = 4;
-    std::uint8_t records_ = 7;
     std::uint8_t last_order_ = 10;
     std::uint8_t restart_order_ = 0;
     std::uint8_t order_pos_ = 0;

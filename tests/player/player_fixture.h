@@ -65,7 +65,8 @@ inline std::vector<ChipWrite> stop_writes() {
 struct FlagWatcher : machine::AccessObserver {
     explicit FlagWatcher(machine::Pc& machine) : pc(machine) {}
     void on_access(const machine::Access& a) override {
-        if (a.kind == machine::Access::Kind::port_out) writes.push_back({a, pc.interrupts_enabled()});
+        if (a.kind == machine::Access::Kind::port_out)
+            writes.push_back({a, pc.interrupts_enabled()});
     }
     struct Seen {
         machine::Access access;

@@ -33,7 +33,8 @@ TEST(ProgramRun, PlaysTheEmbeddedModuleFromTheFirstTickUntilStop) {
     // first and stop's (divisor 0) last; every one between is a tick's.
     std::vector<std::size_t> programmed;
     for (std::size_t i = 0; i + 2 < a.size(); ++i)
-        if (is_out(a[i], 0x43, 0x36) && is_out(a[i + 1], 0x40, 0x8F) && is_out(a[i + 2], 0x40, 0x42))
+        if (is_out(a[i], 0x43, 0x36) && is_out(a[i + 1], 0x40, 0x8F) &&
+            is_out(a[i + 2], 0x40, 0x42))
             programmed.push_back(i + 2);
     ASSERT_GE(programmed.size(), 2u);
     // About 70 ticks a second.
@@ -50,8 +51,9 @@ TEST(ProgramRun, PlaysTheEmbeddedModuleFromTheFirstTickUntilStop) {
 
     // The first tick plays the first row: the first chip write after the start's own
     // writes comes right after the first tick's timer programming.
-    const auto first_tick_write = std::find_if(a.begin() + static_cast<std::ptrdiff_t>(programmed[1]), a.end(),
-                                               [](const Access& x) { return x.address == 0x389; });
+    const auto first_tick_write =
+        std::find_if(a.begin() + static_cast<std::ptrdiff_t>(programmed[1]), a.end(),
+                     [](const Access& x) { return x.address == 0x389; });
     const auto writes_before = std::count_if(a.begin(), first_tick_write,
                                              [](const Access& x) { return x.address == 0x389; });
     EXPECT_EQ(writes_before, 13);

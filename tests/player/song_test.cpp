@@ -64,7 +64,9 @@ TEST_F(Song, JumpsMoveTheSongAtTheEndOfTheirRow) {
         } else {
             EXPECT_EQ(player::state.row, 0) << t.what;
             EXPECT_EQ(player::state.order_pos, t.next) << t.what;
-            EXPECT_EQ(player::state.row_ptr, start_of_position(m, static_cast<std::uint8_t>(t.next))) << t.what;
+            EXPECT_EQ(player::state.row_ptr,
+                      start_of_position(m, static_cast<std::uint8_t>(t.next)))
+                << t.what;
         }
         player::player_stop();
     }
@@ -111,15 +113,17 @@ TEST_F(Song, WithLastOrder255ThePositionWrapsToZeroAndNotToRestart) {
 
 TEST_F(Song, CellsPastTheNinthAreSkippedAndIgnored) {
     ModuleBuilder m;
-    m.channels(12).orders({1, 2})
-        .cell(1, 0, 0, {0x41, 0, 0, 0})   // chip channel 8
-        .cell(1, 0, 8, {0x41, 0, 0, 0})   // chip channel 0
+    m.channels(12)
+        .orders({1, 2})
+        .cell(1, 0, 0, {0x41, 0, 0, 0})  // chip channel 8
+        .cell(1, 0, 8, {0x41, 0, 0, 0})  // chip channel 0
         .cell(1, 0, 9, {0x41, 0, 0x0B, 1})
         .cell(1, 0, 10, {0x41, 0, 0x0C, 1})
         .cell(1, 0, 11, {0x41, 0, 0x0F, 1})
         .cell(1, 1, 1, {0x4C, 0, 0, 0});  // chip channel 7, one 48-byte row on
     start(m);
-    const std::vector<ChipWrite> first = {{0xB8, 0}, {0xB0, 0}, {0xA8, 0x57}, {0xB8, 0x31}, {0xA0, 0x57}, {0xB0, 0x31}};
+    const std::vector<ChipWrite> first = {{0xB8, 0},    {0xB0, 0},    {0xA8, 0x57},
+                                          {0xB8, 0x31}, {0xA0, 0x57}, {0xB0, 0x31}};
     EXPECT_EQ(tick(), first);
     EXPECT_EQ(player::state.row_ptr, m.cell_position(1, 1, 0));
     EXPECT_EQ(player::state.speed, 4);

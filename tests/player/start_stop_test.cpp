@@ -10,8 +10,8 @@ namespace {
 using machine::Access;
 
 // The port writes that are not chip writes, as (port, value).
-std::vector<std::pair<std::uint16_t, std::uint32_t>> other_writes(const std::vector<FlagWatcher::Seen>& seen,
-                                                                   bool* all_disabled) {
+std::vector<std::pair<std::uint16_t, std::uint32_t>> other_writes(
+    const std::vector<FlagWatcher::Seen>& seen, bool* all_disabled) {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> out;
     *all_disabled = true;
     for (const auto& s : seen) {
@@ -86,7 +86,8 @@ TEST_F(StartStop, ChannelsPastNineAreSkippedInEveryRow) {
         std::uint8_t channels, played;
         std::uint16_t skip;
     };
-    for (const Case c : {Case{12, 9, 12}, Case{9, 9, 0}, Case{4, 4, 0}, Case{255, 9, 984}, Case{1, 1, 0}}) {
+    for (const Case c :
+         {Case{12, 9, 12}, Case{9, 9, 0}, Case{4, 4, 0}, Case{255, 9, 984}, Case{1, 1, 0}}) {
         ModuleBuilder().channels(c.channels).no_write_delay(1).install();
         player::player_start();
         EXPECT_EQ(player::state.played_channels, c.played) << int{c.channels};

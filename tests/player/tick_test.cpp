@@ -1,9 +1,10 @@
 // The tick handler: its frame around the music, notes and instruments on the chip, and
 // the per-tick update of every driven channel.
+#include "player/tick.h"
+
 #include <gtest/gtest.h>
 
 #include "player/tables.h"
-#include "player/tick.h"
 #include "player_fixture.h"
 
 namespace player_test {
@@ -46,6 +47,7 @@ TEST_F(Tick, ANoteWithAnInstrumentRestartsTheChannelOnTheSameTick) {
     for (const Case t : {Case{4, 1, 2}, Case{9, 0, 8}, Case{1, 0, 0}}) {
         start(ModuleBuilder().channels(t.channels).instrument(3).cell(0, 0, t.k, {0x41, 3, 0, 0}));
         const int m = player::operator_offsets[t.c];
+        // clang-format off
         const std::vector<ChipWrite> expected = {
             {reg(0xB0, t.c), 0x00},
             {reg(0x20, m), record_value(21)}, {reg(0x23, m), record_value(27)},
@@ -56,6 +58,7 @@ TEST_F(Tick, ANoteWithAnInstrumentRestartsTheChannelOnTheSameTick) {
             {reg(0xE0, m), record_value(26)}, {reg(0xE3, m), record_value(32)},
             {reg(0xA0, t.c), 0x57}, {reg(0xB0, t.c), 0x31},
         };
+        // clang-format on
         EXPECT_EQ(tick(), expected) << "channel " << int{t.c};
         // Nothing pending and nothing moving: the channel goes quiet on the bus.
         EXPECT_TRUE(tick().empty());
@@ -64,7 +67,10 @@ TEST_F(Tick, ANoteWithAnInstrumentRestartsTheChannelOnTheSameTick) {
 }
 
 TEST_F(Tick, AnInstrumentWithoutANoteReloadsOnlyTheRegisters) {
-    start(ModuleBuilder().speed(1).instrument(2).instrument(5)
+    start(ModuleBuilder()
+              .speed(1)
+              .instrument(2)
+              .instrument(5)
               .cell(0, 0, 3, {0x2A, 2, 0, 0})
               .cell(0, 1, 3, {0, 5, 0, 0}));
     tick();
@@ -74,7 +80,8 @@ TEST_F(Tick, AnInstrumentWithoutANoteReloadsOnlyTheRegisters) {
     EXPECT_EQ(writes.front(), (ChipWrite{0x20, record_value(21)}));
     EXPECT_EQ(writes.back(), (ChipWrite{0xE3, record_value(32)}));
     auto expected = before;
-    expected.reset_count = static_cast<std::uint8_t>(expected.reset_count + 1);  // counts every tick
+    expected.reset_count =
+        static_cast<std::uint8_t>(expected.reset_count + 1);  // counts every tick
     EXPECT_EQ(player::channels[0], expected);
 }
 
@@ -82,7 +89,8 @@ TEST_F(Tick, ARecordOfAnotherKindLoadsNothingButTheCellStillActs) {
     for (const std::uint8_t kind : {0, 1, 3, 0xFF}) {
         // Effect 5 in the cell: the carrier level write stands where the record's would.
         start(ModuleBuilder().instrument(4, kind).cell(0, 0, 0, {0x41, 4, 5, 0x3F}));
-        const std::vector<ChipWrite> expected = {{0xB3, 0x00}, {0x43 + 0x08, 0x3F}, {0xA3, 0x57}, {0xB3, 0x31}};
+        const std::vector<ChipWrite> expected = {
+            {0xB3, 0x00}, {0x43 + 0x08, 0x3F}, {0xA3, 0x57}, {0xB3, 0x31}};
         EXPECT_EQ(tick(), expected) << "kind " << int{kind};
         player::player_stop();
     }
@@ -111,19 +119,21 @@ struct UpdateCase {
 };
 
 TEST_F(Tick, UpdateChannelWorksOnWholeSixteenBitWords) {
+    // clang-format off
     const UpdateCase cases[] = {
-        {"slide carries into the block", {0, 0x2000, 0x03FF, 0, 1, 0, 0}, true, 0x23FF, 0x0400, 0, 0x2000},
-        {"slide out of block 7 sets bit 13", {0, 0x0000, 0x1FFF, 0, 1, 0, 0}, true, 0x1FFF, 0x2000, 0, 0},
-        {"slide borrows from the block", {0, 0x2000, 0x0400, 0, -1, 0, 0}, true, 0x2400, 0x03FF, 0, 0x2000},
-        {"slide below zero wraps the word", {0, 0x2000, 0x0000, 0, -1, 0, 0}, true, 0x2000, 0xFFFF, 0, 0x2000},
-        {"alternation wraps within the F-number", {0, 0x2000, 0x13FF, 1, 0, 0, 0}, true, 0x3000, 0x13FF, -1, 0x2000},
-        {"alternation below F-number 0", {0, 0x2000, 0x1400, -1, 0, 0, 0}, true, 0x37FF, 0x1400, 1, 0x2000},
-        {"negating -32768 keeps it", {0, 0x2000, 0x1000, -32768, 0, 0, 0}, true, 0x3000, 0x1000, -32768, 0x2000},
-        {"keyed off, write pending", {0, 0x0001, 0x1157, 0, 0, 0, 0}, true, 0x1157, 0x1157, 0, 0x0000},
-        {"pending byte other than 1", {0, 0x20FF, 0x1157, 0, 0, 0, 0}, true, 0x3157, 0x1157, 0, 0x2000},
-        {"a reset period alone writes", {0x1157, 0x2000, 0x1157, 0, 0, 9, 0}, true, 0x3157, 0x1157, 0, 0x2000},
-        {"idle", {0, 0x2000, 0x1157, 0, 0, 0, 0}, false, 0, 0x1157, 0, 0x2000},
+        {"slide carries into the block",     {0, 0x2000, 0x03FF, 0, 1, 0, 0},  true, 0x23FF, 0x0400, 0, 0x2000},
+        {"slide out of block 7 sets bit 13", {0, 0x0000, 0x1FFF, 0, 1, 0, 0},  true, 0x1FFF, 0x2000, 0, 0x0000},
+        {"slide borrows from the block",     {0, 0x2000, 0x0400, 0, -1, 0, 0}, true, 0x2400, 0x03FF, 0, 0x2000},
+        {"slide below zero wraps the word",  {0, 0x2000, 0x0000, 0, -1, 0, 0}, true, 0x2000, 0xFFFF, 0, 0x2000},
+        {"alternation wraps in the F-number",{0, 0x2000, 0x13FF, 1, 0, 0, 0},  true, 0x3000, 0x13FF, -1, 0x2000},
+        {"alternation below F-number 0",     {0, 0x2000, 0x1400, -1, 0, 0, 0}, true, 0x37FF, 0x1400, 1, 0x2000},
+        {"negating -32768 keeps it",         {0, 0x2000, 0x1000, -32768, 0, 0, 0}, true, 0x3000, 0x1000, -32768, 0x2000},
+        {"keyed off, write pending",         {0, 0x0001, 0x1157, 0, 0, 0, 0},  true, 0x1157, 0x1157, 0, 0x0000},
+        {"pending byte other than 1",        {0, 0x20FF, 0x1157, 0, 0, 0, 0},  true, 0x3157, 0x1157, 0, 0x2000},
+        {"a reset period alone writes",      {0x1157, 0x2000, 0x1157, 0, 0, 9, 0}, true, 0x3157, 0x1157, 0, 0x2000},
+        {"idle",                             {0, 0x2000, 0x1157, 0, 0, 0, 0},  false, 0, 0x1157, 0, 0x2000},
     };
+    // clang-format on
     ModuleBuilder().no_write_delay(1).install();
     for (const UpdateCase& t : cases) {
         player::channels[4] = t.before;
@@ -153,7 +163,10 @@ TEST_F(Tick, AResetPeriodCountsThisTickAsTheFirst) {
         {3, {0x3157, 0x3158, 0x3159, 0x315A, 0x3157, 0x3158, 0x3159, 0x3157}},
     };
     for (const Case& t : cases) {
-        start(ModuleBuilder().speed(1).cell(0, 0, 3, {0x41, 0, 2, 1}).cell(0, 1, 3, {0, 0, 0x0A, t.p}));
+        start(ModuleBuilder()
+                  .speed(1)
+                  .cell(0, 0, 3, {0x41, 0, 2, 1})
+                  .cell(0, 1, 3, {0, 0, 0x0A, t.p}));
         std::vector<std::uint16_t> words;
         for (std::size_t i = 0; i < t.words.size(); ++i) {
             const auto w = freq_words(tick(), 0);
@@ -168,7 +181,8 @@ TEST_F(Tick, WithPeriodZeroTheWordReturnsWhenTheCountWrapsNotAtANote) {
     // The count runs from player_start; the second note at tick 100 does not restart it,
     // so the return comes at the end of tick 255.
     ModuleBuilder module;
-    module.speed(1).orders({0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2})
+    module.speed(1)
+        .orders({0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2})
         .cell(0, 0, 3, {0x41, 0, 2, 1})
         .cell(1, 36, 3, {0x41, 0, 2, 1});
     start(module);
@@ -194,7 +208,8 @@ TEST_F(Tick, SpeedSetsTheTicksPerRowAndZeroActsAsOne) {
                          Case{0xFB, 3, 3}, Case{0x0B, 7, 2}}) {
         start(ModuleBuilder().cell(0, 0, 2, {0, 0, t.effect, t.speed}));
         ticks(8);
-        EXPECT_EQ(player::state.row, t.rows_in_8_ticks) << std::hex << int{t.effect} << " " << int{t.speed};
+        EXPECT_EQ(player::state.row, t.rows_in_8_ticks)
+            << std::hex << int{t.effect} << " " << int{t.speed};
         EXPECT_EQ(player::state.speed, t.speed);
         player::player_stop();
     }
