@@ -5,6 +5,16 @@
 
 namespace player {
 
+// The chip registers the player writes per channel c (0xA0 + c, ...), or per operator at
+// the channel's modulator offset m (0x43 + m is its carrier's).
+inline constexpr std::uint8_t kFnumLow = 0xA0;
+inline constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
+inline constexpr std::uint8_t kCarrierLevel = 0x43;
+
+inline std::uint8_t channel_register(std::uint8_t base, int c) {
+    return static_cast<std::uint8_t>(base + c);
+}
+
 // Index, then value; unless no_write_delay is 1, six status reads after the index and a
 // timer wait after the value give the chip the time it needs between writes.
 void opl_write(std::uint8_t reg, std::uint8_t value);

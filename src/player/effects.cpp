@@ -8,8 +8,6 @@ namespace player {
 
 namespace {
 
-constexpr std::uint8_t kCarrierLevel = 0x43;
-constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
 // A command that moves the song lets the row play out: process_row steps from row 63
 // into the next pattern at the row's end.
 constexpr std::uint8_t kLastRow = 63;
@@ -39,11 +37,7 @@ void pitch_down(int c, std::uint8_t p) {
 }
 
 // 5: p goes whole into the carrier's key scale level and attenuation.
-void set_carrier_level(int c, std::uint8_t p) {
-    opl_write(
-        static_cast<std::uint8_t>(kCarrierLevel + operator_offsets[static_cast<std::size_t>(c)]),
-        p);
-}
+void set_carrier_level(int c, std::uint8_t p) { opl_write(operator_register(kCarrierLevel, c), p); }
 
 // 6 to 9, D and E.
 void none(int, std::uint8_t) {}
@@ -73,7 +67,7 @@ void pattern_break() { state.row = kLastRow; }
 // Later frequency writes carry no key-on bit until the next note sets it again.
 void key_off(int c) {
     channel(c).key_word = static_cast<std::uint16_t>(channel(c).key_word & 0x00FF);
-    opl_write(static_cast<std::uint8_t>(kKeyOnBlockFnum + c), 0);
+    opl_write(channel_register(kKeyOnBlockFnum, c), 0);
 }
 
 // F: p = 3 to 255 do nothing.

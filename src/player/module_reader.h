@@ -11,6 +11,8 @@ namespace player {
 
 static_assert(data::kPositionSpace == 0x10000, "every 16-bit position must lie in the image");
 
+inline constexpr unsigned kCellSize = 4;  // note, instrument, effect, param
+
 inline std::uint8_t module_byte(Position at) { return data::module_image[at]; }
 inline std::uint8_t module_byte(Position at, unsigned offset) {
     return module_byte(static_cast<Position>(at + offset));

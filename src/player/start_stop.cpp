@@ -12,8 +12,6 @@ std::array<ChannelState, kChipChannels> channels;
 
 namespace {
 constexpr std::uint8_t kTimerVector = 0x08;
-constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
-constexpr std::uint8_t kCarrierLevel = 0x43;
 constexpr std::uint8_t kRhythm = 0xBD;
 constexpr std::uint8_t kDeepTremoloDeepVibrato = 0xC0;
 constexpr std::uint8_t kTest = 0x01;
@@ -21,14 +19,9 @@ constexpr std::uint8_t kTimerControl = 0x04;
 constexpr std::uint8_t kCsmNoteSelect = 0x08;
 constexpr std::uint8_t kQuietest = 0xFF;
 constexpr std::uint8_t kMaxPlayedChannels = kChipChannels;
-constexpr std::uint8_t kCellSize = 4;
 // What every channel starts from: keyed on with nothing pending, F-number 15 of block 0.
 constexpr std::uint16_t kKeyOnIdle = 0x2000;
 constexpr FreqWord kStartFreq = 0x000F;
-
-std::uint8_t channel_register(std::uint8_t base, int c) {
-    return static_cast<std::uint8_t>(base + c);
-}
 }  // namespace
 
 void player_start() {
@@ -75,9 +68,7 @@ void player_stop() {
     program_timer(0);  // 65,536, the rate the system runs at
     for (int c = kChipChannels - 1; c >= 0; --c) {
         opl_write(channel_register(kKeyOnBlockFnum, c), 0);
-        opl_write(static_cast<std::uint8_t>(kCarrierLevel +
-                                            operator_offsets[static_cast<std::size_t>(c)]),
-                  kQuietest);
+        opl_write(operator_register(kCarrierLevel, c), kQuietest);
     }
     restore_mask(mask);
     platform::enable_interrupts();

@@ -13,6 +13,11 @@ namespace player {
 inline constexpr std::array<std::uint8_t, kChipChannels> operator_offsets = {
     0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
+// Register `base` of channel c's modulator; base + 3 reaches its carrier.
+inline std::uint8_t operator_register(std::uint8_t base, int c) {
+    return static_cast<std::uint8_t>(base + operator_offsets[static_cast<std::size_t>(c)]);
+}
+
 namespace detail {
 
 // F-numbers of the semitones C to B in block 0 of the original's table.

@@ -11,10 +11,7 @@ namespace player {
 
 namespace {
 
-constexpr std::uint8_t kFnumLow = 0xA0;
-constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
 constexpr std::uint8_t kRowsPerPattern = 64;
-constexpr unsigned kCellSize = 4;
 constexpr unsigned kRecordSize = 64;
 // The instrument records follow the 256-byte order list.
 constexpr unsigned kRecordsAfterOrderList = 256;
@@ -40,9 +37,6 @@ constexpr RecordWrite kInstrumentWrites[] = {
     {0xC0, true, 25},  {0xE0, false, 26}, {0xE3, false, 32},
 };
 
-std::uint8_t channel_register(std::uint8_t base, int c) {
-    return static_cast<std::uint8_t>(base + c);
-}
 std::uint8_t low_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w); }
 std::uint8_t high_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
 
