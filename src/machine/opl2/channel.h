@@ -11,14 +11,15 @@
 
 namespace machine::opl2 {
 
+// A run of samples ends before the tremolo's next step, so the LFOs hold still in it.
 struct SampleBlock {
-    static constexpr std::size_t kMaxLength = 256;
+    static constexpr std::size_t kMaxLength = 64;
     std::size_t length = 0;
     std::array<const StepRow*, kMaxLength> steps{};
-    std::array<std::uint8_t, kMaxLength> tremolo{};  // the triangle's raw value 0-105
-    std::array<std::uint8_t, kMaxLength> vibrato{};  // position 0-7
     std::array<bool, kMaxLength> noise{};
-    bool forced_key = false;  // the CSM key-on pulse
+    std::uint8_t tremolo = 0;  // the triangle's raw value 0-105
+    std::uint8_t vibrato = 0;  // position 0-7
+    bool forced_key = false;   // the CSM key-on pulse
 };
 
 // Channel registers that the chip reads at the modulator's turn.
@@ -27,21 +28,38 @@ struct ChannelRegisters {
     std::uint8_t feedback = 0;  // 0xC0 bits 1-3
 };
 
-// What one operator's turn yields for the sample being made; the envelope and phase have
-// already moved on to the next sample.
-struct OperatorTurn {
-    unsigned attenuation;
-    std::uint16_t phase;
-    bool audible;
-};
+// One operator over a run: what stays the same in it, and its turn in each sample.
+class OperatorRun {
+public:
+    OperatorRun(Operator& op, const SampleBlock& block)
+        : op_(op),
+          steps_(block.steps.data()),
+          attenuation_(op.attenuation_base + op.tremolo(block.tremolo)),
+          increment_(op.phase.increment_at(block.vibrato)),
+          key_(op.key || block.forced_key) {}
 
-inline OperatorTurn take_turn(Operator& op, const SampleBlock& block, std::size_t i) {
-    const OperatorTurn turn{op.attenuation(block.tremolo[i]), op.phase.output(),
-                            !op.envelope.muted()};
-    const bool restart = op.envelope.clock(op.key || block.forced_key, *block.steps[i]);
-    op.phase.advance(restart, block.vibrato[i]);
-    return turn;
-}
+    // Sample i's attenuation, phase and audibility, from the state before this sample's
+    // update; then the envelope and phase move on.
+    struct Turn {
+        unsigned attenuation;
+        std::uint16_t phase;
+        bool audible;
+    };
+    Turn take_turn(std::size_t i) {
+        const Turn turn{op_.envelope.level() + attenuation_, op_.phase.output(),
+                        !op_.envelope.muted()};
+        const bool restart = op_.envelope.clock(key_, *steps_[i]);
+        op_.phase.advance(restart, increment_);
+        return turn;
+    }
+
+private:
+    Operator& op_;
+    const StepRow* const* steps_;
+    unsigned attenuation_;
+    std::uint32_t increment_;
+    bool key_;
+};
 
 inline int feedback_input(const Operator& op, std::uint8_t feedback) {
     // The sum of the last two outputs, shifted arithmetically.

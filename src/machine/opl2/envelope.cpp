@@ -75,36 +75,4 @@ void EnvelopeGenerator::set_registers(const Registers& r) {
     sustain_level_ = r.sustain_level == 15 ? 31 : r.sustain_level;
 }
 
-bool EnvelopeGenerator::clock(bool key, const StepRow& steps) {
-    if (key && state_ == EnvelopeState::release) {
-        // The attack starts from wherever the release had got to, so a re-trigger is smooth.
-        state_ = EnvelopeState::attack;
-        if (instant_attack_) level_ = 0;
-        return true;
-    }
-    const unsigned step = steps[rates_[static_cast<int>(state_)]];
-    if (state_ == EnvelopeState::attack) {
-        if (level_ == 0) {
-            state_ = EnvelopeState::decay;
-        } else if (key && step != 0 && !instant_attack_) {
-            // Exponential approach: the complement of the level, shifted arithmetically.
-            const int inverted = ~static_cast<int>(level_);
-            level_ = static_cast<std::uint16_t>((level_ + (inverted >> (4 - step))) & 0x1FF);
-        }
-    } else {
-        bool silent = false;
-        if (level_ >= kSilentZone) {
-            level_ = kSilent;
-            silent = true;
-        }
-        if (state_ == EnvelopeState::decay && (level_ >> 4) == sustain_level_) {
-            state_ = EnvelopeState::sustain;
-        } else if (!silent && step != 0) {
-            level_ = static_cast<std::uint16_t>(level_ + (1u << (step - 1)));
-        }
-    }
-    if (!key) state_ = EnvelopeState::release;
-    return false;
-}
-
 }  // namespace machine::opl2

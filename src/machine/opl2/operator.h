@@ -46,6 +46,7 @@ inline constexpr auto kExpTimesTwo = [] {
 // the magnitude, so a fully attenuated negative half is -1.
 inline std::int16_t operator_output(unsigned waveform, unsigned phase, unsigned attenuation) {
     const std::uint16_t entry = kWaveforms[waveform][phase & 1023];
+    // The chip saturates here; anything past 3071 comes out as 0 whatever the phase.
     unsigned log = (entry & 0x0FFFu) + (attenuation << 3);
     if (log > 4095) log = 4095;
     const int magnitude = kExpTimesTwo[log & 255] >> (log >> 8);
@@ -76,11 +77,9 @@ struct Operator {
     }
     std::uint8_t block() const { return static_cast<std::uint8_t>((reg_b0 >> 2) & 7); }
 
-    // Attenuation for this sample, from the envelope level before its update.
-    unsigned attenuation(std::uint8_t tremolo) const {
-        const unsigned total = envelope.level() + attenuation_base +
-                               ((tremolo >> tremolo_shift) & tremolo_mask);
-        return total > 511 ? 511 : total;
+    // The tremolo's share of the attenuation for its triangle's raw value.
+    unsigned tremolo(std::uint8_t value) const {
+        return static_cast<unsigned>((value >> tremolo_shift) & tremolo_mask);
     }
 
     // Refreshes what is derived from the registers; `note_select` is 0x08's NTS bit.

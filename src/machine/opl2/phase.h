@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace machine::opl2 {
@@ -25,15 +26,15 @@ public:
     std::uint16_t output() const { return static_cast<std::uint16_t>(accumulator_ >> 9); }
 
     // The key-on event clears the accumulator before the step is added.
-    void advance(bool restart, unsigned vibrato_position) {
+    void advance(bool restart, std::uint32_t increment) {
         if (restart) accumulator_ = 0;
-        accumulator_ = (accumulator_ + increments_[vibrato_position]) & kAccumulatorMask;
+        accumulator_ = (accumulator_ + increment) & kAccumulatorMask;
     }
     std::uint32_t increment_at(unsigned vibrato_position) const {
         return increments_[vibrato_position];
     }
-    void skip(std::uint32_t total_increment) {
-        accumulator_ = (accumulator_ + total_increment) & kAccumulatorMask;
+    void skip(std::uint32_t increment, std::size_t samples) {
+        accumulator_ = static_cast<std::uint32_t>((accumulator_ + increment * samples) & kAccumulatorMask);
     }
 
 private:

@@ -12,27 +12,29 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
     Operator& bd2 = slots[15];
     Operator& snare = slots[16];
     Operator& cymbal = slots[17];
-    const auto add = [](std::int32_t& into, const OperatorTurn& turn, std::int16_t out) {
+    OperatorRun bd1_run(bd1, block), hi_hat_run(hi_hat, block), tom_run(tom, block);
+    OperatorRun bd2_run(bd2, block), snare_run(snare, block), cymbal_run(cymbal, block);
+    const auto add = [](std::int32_t& into, const OperatorRun::Turn& turn, std::int16_t out) {
         if (turn.audible) into += 2 * out;
     };
     for (std::size_t i = 0; i < block.length; ++i) {
         // The bass drum is an ordinary channel, except that in additive connection its
         // first operator is not heard and does not modulate the second.
-        const OperatorTurn b1 = take_turn(bd1, block, i);
+        const OperatorRun::Turn b1 = bd1_run.take_turn(i);
         const std::int16_t out1 = operator_output(
             bd1.waveform, static_cast<unsigned>(b1.phase + feedback_input(bd1, bass_drum.feedback)),
             b1.attenuation);
         remember(bd1, out1);
-        const OperatorTurn b2 = take_turn(bd2, block, i);
+        const OperatorRun::Turn b2 = bd2_run.take_turn(i);
         const unsigned modulation = bass_drum.additive ? 0u : static_cast<unsigned>(out1);
         add(late_mix[i], b2, operator_output(bd2.waveform, b2.phase + modulation, b2.attenuation));
 
         // The other four take no feedback and no modulation; three of them take phases
         // built from the hi-hat's and the cymbal's own phases and the noise.
-        const OperatorTurn hh = take_turn(hi_hat, block, i);
-        const OperatorTurn tt = take_turn(tom, block, i);
-        const OperatorTurn sd = take_turn(snare, block, i);
-        const OperatorTurn tc = take_turn(cymbal, block, i);
+        const OperatorRun::Turn hh = hi_hat_run.take_turn(i);
+        const OperatorRun::Turn tt = tom_run.take_turn(i);
+        const OperatorRun::Turn sd = snare_run.take_turn(i);
+        const OperatorRun::Turn tc = cymbal_run.take_turn(i);
         const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, block.noise[i]);
         const std::int16_t hh_out = operator_output(hi_hat.waveform, phases.hi_hat, hh.attenuation);
         const std::int16_t tt_out = operator_output(tom.waveform, tt.phase, tt.attenuation);

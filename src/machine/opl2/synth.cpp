@@ -169,7 +169,8 @@ void Synth::generate(std::span<std::int16_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         apply_due();
-        std::uint64_t length = std::min<std::uint64_t>(out.size() - done, SampleBlock::kMaxLength);
+        // Runs end where the tremolo steps, every 64 samples of the free-running counter.
+        std::uint64_t length = std::min<std::uint64_t>(out.size() - done, 64 - (sample_ & 63));
         for (const Pending& write : pending_) length = std::min(length, write.due - sample_);
         if (csm_pulse_)
             length = 1;
@@ -184,12 +185,12 @@ void Synth::generate(std::span<std::int16_t> out) {
 void Synth::fill_block(std::size_t length) {
     block_.length = length;
     block_.forced_key = csm_pulse_;
+    // A 210-step triangle: 0 up to 105 and back.
+    block_.tremolo = static_cast<std::uint8_t>(
+        tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_);
+    block_.vibrato = vibrato_position_;
     for (std::size_t i = 0; i < length; ++i) {
         block_.steps[i] = &envelope_timer_.steps();
-        // A 210-step triangle: 0 up to 105 and back.
-        block_.tremolo[i] = static_cast<std::uint8_t>(
-            tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_);
-        block_.vibrato[i] = vibrato_position_;
         block_.noise[i] = noise_.bit();
 
         envelope_timer_.end_sample();

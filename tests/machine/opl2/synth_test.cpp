@@ -411,3 +411,49 @@ TEST(Synth, RhythmVoicesSoundTwiceAsLoudOnlyInRhythmMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A few notes with vibrato, tremolo, feedback, key-offs and re-triggers on four channels,
+// the rest idle: (samples to wait, register, value).
+struct Step {
+    int wait;
+    std::uint8_t reg, value;
+};
+const Step kSong[] = {
+    {0, 0x01, 0x20},  {0, 0xBD, 0xC0},  {0, 0x20, 0xE1}, {0, 0x23, 0x61},  {0, 0x60, 0xF3},
+    {0, 0x63, 0xC4},  {0, 0x80, 0x37},  {0, 0x83, 0x28}, {0, 0xC0, 0x0E},  {0, 0xA0, 0x44},
+    {0, 0xB0, 0x32},  {0, 0x2C, 0x01},  {0, 0x6C, 0xF1}, {0, 0x8C, 0x0F},  {0, 0xC4, 0x0D},
+    {0, 0xA4, 0x80},  {0, 0xB4, 0x2D},  {700, 0xB0, 0x12}, {300, 0xB0, 0x32}, {1, 0xB4, 0x0D},
+    {2000, 0xB4, 0x2D}, {0, 0xE3, 0x02}, {5000, 0xB0, 0x12}, {0, 0xB4, 0x0D}, {3000, 0xB0, 0x32},
+    {1500, 0x28, 0x21}, {0, 0x68, 0xF0}, {0, 0xC3, 0x0F}, {0, 0xB3, 0x2A}, {9000, 0xB3, 0x0A},
+};
+
+std::vector<std::int16_t> play(std::size_t chunk) {
+    machine::opl2::Synth synth;
+    std::vector<std::int16_t> out;
+    const auto render = [&](std::size_t n) {
+        while (n > 0) {
+            const std::size_t k = std::min(n, chunk);
+            const std::size_t at = out.size();
+            out.resize(at + k);
+            synth.generate(std::span(out).subspan(at, k));
+            n -= k;
+        }
+    };
+    for (const Step& step : kSong) {
+        render(static_cast<std::size_t>(step.wait));
+        synth.write_before_next_sample(step.reg, step.value);
+    }
+    render(20000);
+    return out;
+}
+
+TEST(Synth, OutputDoesNotDependOnHowItIsAskedFor) {
+    const auto whole = play(100000);
+    EXPECT_GT(opl2_test::peak(whole), 1000);
+    EXPECT_EQ(play(1), whole);
+    EXPECT_EQ(play(37), whole);
+}
+
+}  // namespace
