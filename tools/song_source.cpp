@@ -151,14 +151,16 @@ private:
     void read_row(std::size_t line_no, const std::vector<std::string>& t) {
         if (rows_ == kRows)
             return error(line_no, "a 65th row in pattern " + std::to_string(*pattern_));
-        const auto number = t[0].size() == 2 ? hex_value(t[0]) : std::nullopt;
+        // A row number that does not read as two hex digits counts as 64, never expected.
+        const std::size_t number =
+            (t[0].size() == 2 ? hex_value(t[0]) : std::nullopt).value_or(kRows);
         if (number != rows_) {
             char expected[8];
             std::snprintf(expected, sizeof expected, "%02zX", rows_);
             error(line_no, "row number \"" + t[0] + "\" where row " + expected + " comes next");
             // Go on from the number written, so that one row left out or written twice
             // is one mistake and not one for every row after it.
-            if (number && *number < kRows) rows_ = *number;
+            if (number < kRows) rows_ = number;
         }
         if (t.size() != 1 + 3 * kChannels) {
             error(line_no, "a row holds its number and 4 cells of note, instrument and effect; "
