@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <csetjmp>
 
 #include "host/colour.h"
 #include "host/output_file.h"
@@ -18,22 +17,46 @@ void append(png_structp png, png_bytep data, png_size_t size) {
 
 void flush(png_structp) {}
 
+// Only plain values live in this frame, so that libpng's longjmp on an error (which it
+// only makes when out of memory) cannot leave an object half-built.
+bool write_png(std::vector<unsigned char>* out, png_uint_32 width, png_uint_32 height,
+               png_bytepp rows, png_const_colorp palette, bool vga_aspect) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, append, flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 16);
+    if (vga_aspect) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+    // Palette images compress best unfiltered.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
 
 std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shape) {
     using machine::Frame;
-    const int width = Frame::kWidth * shape.scale_x;
-    const int height = Frame::kHeight * shape.scale_y;
+    const auto width = static_cast<std::size_t>(Frame::kWidth * shape.scale_x);
+    const auto height = static_cast<std::size_t>(Frame::kHeight * shape.scale_y);
 
-    std::vector<unsigned char> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = &frame.pixels[static_cast<std::size_t>(y / shape.scale_y * Frame::kWidth)];
-        unsigned char* row = &image[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) row[x] = source[x / shape.scale_x];
+    std::vector<unsigned char> image(width * height);
+    std::vector<png_bytep> rows(height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* source =
+            &frame.pixels[y / static_cast<std::size_t>(shape.scale_y) * Frame::kWidth];
+        rows[y] = &image[y * width];
+        for (std::size_t x = 0; x < width; ++x)
+            rows[y][x] = source[x / static_cast<std::size_t>(shape.scale_x)];
     }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &image[y * static_cast<std::size_t>(width)];
-
     png_color palette[16];
     for (unsigned i = 0; i < 16; ++i) {
         const Rgb8 c = widen_dac(frame.colours[i]);
@@ -41,28 +64,9 @@ std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shap
     }
 
     std::vector<unsigned char> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+    if (!write_png(&out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                   rows.data(), palette, shape.vga_aspect))
         throw HostError("out of memory encoding a PNG");
-    }
-    // Everything libpng can complain about here is running out of memory.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw HostError("out of memory encoding a PNG");
-    }
-    png_set_write_fn(png, &out, append, flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, 16);
-    if (shape.vga_aspect) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
-    // Palette images compress best unfiltered.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -1,7 +1,5 @@
-// retrace: the demo in a window. (The window front end is still to come.)
-#include <cstdio>
+// retrace: the demo in a window with sound. As the original, it takes no command line and
+// prints nothing in normal use; its exit code is the program's return code.
+#include "host/window_front_end.h"
 
-int main() {
-    std::fprintf(stderr, "retrace: the window front end is not built yet; use retrace-tool record\n");
-    return 1;
-}
+int main() { return host::run_window(); }

@@ -1,5 +1,7 @@
 // retrace-tool: the recorder and the other tools around the demo.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -23,6 +25,22 @@ int main(int argc, char** argv) {
         ->default_val(60.0);
     record_cmd->add_option("--trace", record.trace,
                            "Every port access: cycle, in/out, port, width, value (tab-separated)");
+    record_cmd->add_option("--wav", record.wav, "The chip's sound: mono 16-bit WAV at 49,716 Hz");
+    record_cmd->add_option("--vgm", record.vgm,
+                           "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag");
+    record_cmd->add_option(
+        "--frames", record.frames,
+        "Every displayed frame as DIR/frame-NNNNNN.png (320 x 200, palette, pHYs 6:5) and "
+        "DIR/frames.tsv (frame, retrace cycle, start address); DIR must be new or empty");
+    record_cmd->add_option("--screenshot", record.screenshots,
+                           "SECONDS:FILE: the frame shown at that clock time as a 1,600 x 1,200 "
+                           "palette PNG; may be given more than once");
+    record_cmd->add_option("--video", record.video,
+                           "An MP4 (H.264 1,600 x 1,200 at 70.086 Hz, AAC sound), made by ffmpeg "
+                           "from PATH");
+    record_cmd->footer(
+        "Output files appear only when complete. Exit code: the program's (0); 2 for bad usage, "
+        "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
 
     std::filesystem::path dump_dir;
     CLI::App* dump_cmd = app.add_subcommand(
@@ -49,7 +67,10 @@ int main(int argc, char** argv) {
     }
 
     try {
-        if (*record_cmd) return host::record(record);
+        if (*record_cmd) {
+            record.progress = ::isatty(STDERR_FILENO) != 0;
+            return host::record(record);
+        }
         if (*dump_cmd) host::dump_data(dump_dir);
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
         if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out);

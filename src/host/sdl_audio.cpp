@@ -1,0 +1,55 @@
+#include "host/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <span>
+
+namespace host {
+
+namespace {
+// About 10 ms a callback: small beside the queue the pacing keeps.
+constexpr Uint16 kCallbackSamples = 512;
+}  // namespace
+
+std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<AudioOutput> output(new AudioOutput(ring));
+    SDL_AudioSpec wanted{};
+    wanted.freq = kRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = kCallbackSamples;
+    wanted.callback = callback;
+    wanted.userdata = output.get();
+    // No changes allowed: SDL converts to the device's own format and rate.
+    output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (output->device_ == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return output;
+}
+
+AudioOutput::~AudioOutput() {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::start() { SDL_PauseAudioDevice(device_, 0); }
+
+bool AudioOutput::playing() const { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING; }
+
+void AudioOutput::callback(void* self, Uint8* stream, int bytes) {
+    auto& output = *static_cast<AudioOutput*>(self);
+    const std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
+                                      static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+    const std::size_t got = output.ring_.pop(out);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::int16_t{0});
+}
+
+}  // namespace host
