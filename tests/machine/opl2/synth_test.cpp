@@ -384,6 +384,28 @@ TEST(Synth, TimerPeriodsCountFourAndSixteenSamplesATick) {
     EXPECT_EQ(chip.synth.status(), 0xA6);
 }
 
+TEST(Synth, CompositeSineModeKeysEveryChannelOnTimerOneOverflows) {
+    Chip chip;
+    chip.carrier_tone(3, 580, 4);
+    chip.write(0x8B, 0x0F);  // fast release, so each pulse is a short burst
+    chip.key_off(3, 580, 4);
+    chip.skip(500);
+    chip.write(0x08, 0x80);
+    EXPECT_EQ(opl2_test::peak(chip.run(2000)), 0);  // Timer 1 stopped: no pulses
+    chip.write(0x02, 0x00);                         // 1,024 samples a period
+    chip.write(0x04, 0x01);
+    const auto out = chip.run(4096);
+    // A burst after each overflow, dying away well within the period.
+    std::vector<std::size_t> starts;
+    std::size_t quiet = 1000;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        if (out[n] != 0 && quiet >= 200) starts.push_back(n);
+        quiet = out[n] == 0 ? quiet + 1 : 0;
+    }
+    ASSERT_GE(starts.size(), 3u);
+    for (std::size_t k = 1; k < starts.size(); ++k) EXPECT_EQ(starts[k] - starts[k - 1], 1024u);
+}
+
 TEST(Synth, RhythmVoicesSoundTwiceAsLoudOnlyInRhythmMode) {
     Chip normal;
     normal.carrier_tone(6, 580, 4);
