@@ -1,0 +1,210 @@
+// retrace-tool record as a whole: what it writes, that it writes the same every time, and
+// how it fails.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/frame_directory.h"
+#include "host/output_file.h"
+#include "host/recorder.h"
+#include "host/vgm_writer.h"
+#include "machine/headless.h"
+#include "shell/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t u32(const std::vector<unsigned char>& v, std::size_t at) {
+    return v.at(at) | v.at(at + 1) << 8 | v.at(at + 2) << 16 | std::uint32_t{v.at(at + 3)} << 24;
+}
+
+std::vector<std::string> lines_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class Recorder : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("retrace-recorder-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> files_in(const fs::path& d) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(d)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Recorder, TwoRunsWriteTheSameBytes) {
+    std::vector<std::vector<unsigned char>> outputs[2];
+    for (int run = 0; run < 2; ++run) {
+        const fs::path d = dir / std::to_string(run);
+        fs::create_directory(d);
+        host::RecordOptions options;
+        options.seconds = 1.5;
+        options.wav = d / "a.wav";
+        options.vgm = d / "a.vgm";
+        options.frames = d / "frames";
+        options.screenshots = {"1:" + (d / "shot.png").string()};
+        ASSERT_EQ(host::record(options), 0);
+        for (const char* name : {"a.wav", "a.vgm", "shot.png", "frames/frames.tsv",
+                                 "frames/frame-000000.png", "frames/frame-000050.png"})
+            outputs[run].push_back(read_all(d / name));
+    }
+    for (std::size_t i = 0; i < outputs[0].size(); ++i) {
+        EXPECT_FALSE(outputs[0][i].empty()) << "output " << i;
+        EXPECT_EQ(outputs[0][i], outputs[1][i]) << "output " << i;
+    }
+}
+
+TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
+    constexpr double kSeconds = 2.0;
+    host::RecordOptions options;
+    options.seconds = kSeconds;
+    options.vgm = dir / "a.vgm";
+    options.wav = dir / "a.wav";
+    ASSERT_EQ(host::record(options), 0);
+
+    // The same run, headless, to learn its clock time at the end.
+    const machine::HeadlessResult run = machine::run_headless(
+        shell::run_program, machine::press_escape_at(machine::seconds_to_cycles(kSeconds)));
+    const auto vgm = read_all(dir / "a.vgm");
+    const double expected = machine::cycles_to_seconds(run.end_cycle) * 44'100.0;
+    EXPECT_NEAR(static_cast<double>(u32(vgm, 0x18)), expected, 1.0);
+    // And the WAV holds every chip sample of the same run: 288 cycles each.
+    const auto wav = read_all(dir / "a.wav");
+    EXPECT_EQ(u32(wav, 24), 49'716u);
+    EXPECT_EQ(u32(wav, 40), 2 * (run.end_cycle / 288));
+    // The log holds the program's chip writes, every one.
+    std::size_t writes = 0;
+    for (std::size_t at = 0x80; at < vgm.size() && vgm[at] != 0x66;) {
+        const unsigned char op = vgm[at];
+        if (op == 0x5A) ++writes;
+        at += (op == 0x5A || op == 0x61) ? 3 : 1;
+    }
+    EXPECT_EQ(writes, run.chip_writes.size());
+    EXPECT_GT(writes, 0u);
+}
+
+TEST_F(Recorder, FramesListingFollowsTheVgaFrameRate) {
+    host::RecordOptions options;
+    options.seconds = 10.0;
+    options.frames = dir / "frames";
+    ASSERT_EQ(host::record(options), 0);
+
+    const auto lines = lines_of(dir / "frames" / "frames.tsv");
+    ASSERT_GT(lines.size(), 700u);
+    EXPECT_EQ(lines[0], "frame\tretrace_cycle\tstart_address");
+    std::size_t within_ten_seconds = 0;
+    std::uint64_t previous = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::uint64_t number, cycle, start;
+        fields >> number >> cycle >> start;
+        ASSERT_EQ(number, i - 1);
+        if (i > 1) {  // the crystal's 14,318,181.8 Hz over 25,175,000 / 359,200 frames a second
+            EXPECT_NEAR(static_cast<double>(cycle - previous), 204'293.6, 1.0) << lines[i];
+        }
+        previous = cycle;
+        // The pages alternate, each shown from its base + 40 (the first, before any flip, from 0).
+        if (i > 1) {
+            EXPECT_TRUE(start == 40 || start == 8040) << lines[i];
+        }
+        if (cycle <= machine::seconds_to_cycles(10.0)) ++within_ten_seconds;
+        EXPECT_TRUE(fs::exists(dir / "frames" / host::FrameDirectory::file_name(number))) << number;
+    }
+    EXPECT_TRUE(within_ten_seconds == 700 || within_ten_seconds == 701) << within_ten_seconds;
+}
+
+TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
+    const std::string shot = (dir / "shot.png").string();
+    const std::vector<std::string> bad_screenshots = {"shot.png", "x:" + shot, "1:", "-1:" + shot,
+                                                      "5:" + shot};
+    for (const std::string& spec : bad_screenshots) {
+        host::RecordOptions options;
+        options.seconds = 5.0;
+        options.wav = dir / "a.wav";
+        options.screenshots = {spec};
+        EXPECT_THROW(host::record(options), host::UsageError) << spec;
+    }
+    for (double seconds : {-1.0, 1e9}) {
+        host::RecordOptions options;
+        options.seconds = seconds;
+        EXPECT_THROW(host::record(options), host::UsageError) << seconds;
+    }
+    fs::create_directory(dir / "full");
+    std::ofstream(dir / "full" / "keep.txt") << "mine";
+    host::RecordOptions options;
+    options.seconds = 1.0;
+    options.frames = dir / "full";
+    EXPECT_THROW(host::record(options), host::UsageError);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"full"}));
+    EXPECT_EQ(files_in(dir / "full"), (std::vector<std::string>{"keep.txt"}));
+}
+
+TEST_F(Recorder, AnUnwritablePathFailsAsTheHostsFaultAndLeavesNothing) {
+    host::RecordOptions options;
+    options.seconds = 1.0;
+    options.vgm = dir / "a.vgm";
+    options.frames = dir / "frames";
+    options.wav = dir / "no-such-dir" / "a.wav";
+    EXPECT_THROW(host::record(options), host::HostError);
+    EXPECT_TRUE(files_in(dir).empty());
+}
+
+TEST_F(Recorder, VideoNeedsFfmpegAndSaysSo) {
+    const char* old_path = ::getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    ::setenv("PATH", dir.c_str(), 1);
+    host::RecordOptions options;
+    options.seconds = 1.0;
+    options.video = dir / "a.mp4";
+    try {
+        host::record(options);
+        ADD_FAILURE() << "recorded a video without ffmpeg";
+    } catch (const host::HostError& e) {
+        EXPECT_NE(std::string(e.what()).find("ffmpeg"), std::string::npos) << e.what();
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(files_in(dir).empty());
+}
+
+TEST_F(Recorder, VideoIsAnMp4OfH264AndAac) {
+    host::RecordOptions options;
+    options.seconds = 2.0;
+    options.video = dir / "a.mp4";
+    ASSERT_EQ(host::record(options), 0);
+    const std::string probe = "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate "
+                              "-of csv=p=0 '" + (dir / "a.mp4").string() + "' > '" +
+                              (dir / "probe.txt").string() + "'";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    const auto lines = lines_of(dir / "probe.txt");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "h264,1600,1200,125875/1796");
+    EXPECT_EQ(lines[1], "aac,0/0");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The window front end's parts that need no window: the sound ring between the threads,
+// the pacing, the keys and the picture's place in the window.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "host/audio_ring.h"
+#include "host/keys.h"
+#include "host/pacing.h"
+#include "host/picture_layout.h"
+#include "machine/keyboard.h"
+
+namespace {
+
+// The sound ring.
+
+TEST(AudioRing, HandsOverSamplesInOrderAcrossTheWrap) {
+    host::AudioRing ring(8);
+    std::int16_t out[8];
+    std::int16_t next_in = 0, next_out = 0;
+    for (int round = 0; round < 20; ++round) {  // 20 x 5 samples go around 8 places
+        std::int16_t in[5];
+        for (auto& s : in) s = next_in++;
+        ASSERT_EQ(ring.push(in), 5u);
+        ASSERT_EQ(ring.size(), 5u);
+        ASSERT_EQ(ring.pop(out), 5u);
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(out[i], next_out++);
+    }
+}
+
+TEST(AudioRing, FullTakesNoMoreAndEmptyGivesNothing) {
+    host::AudioRing ring(6);  // rounded up to 8
+    EXPECT_EQ(ring.capacity(), 8u);
+    const std::vector<std::int16_t> ten(10, 7);
+    EXPECT_EQ(ring.push(ten), 8u);
+    EXPECT_EQ(ring.push(ten), 0u);
+    std::int16_t out[10];
+    EXPECT_EQ(ring.pop(out), 8u);
+    EXPECT_EQ(ring.pop(out), 0u);
+}
+
+TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
+    host::AudioRing ring(64);
+    constexpr int kCount = 200'000;
+    std::thread consumer([&] {
+        std::int16_t out[17];
+        int expected = 0;
+        while (expected < kCount) {
+            const std::size_t n = ring.pop(out);
+            for (std::size_t i = 0; i < n; ++i, ++expected)
+                if (out[i] != static_cast<std::int16_t>(expected)) {
+                    ADD_FAILURE() << "sample " << expected << " came as " << out[i];
+                    return;
+                }
+        }
+    });
+    int sent = 0;
+    while (sent < kCount) {
+        std::int16_t block[13];
+        const int n = std::min(13, kCount - sent);
+        for (int i = 0; i < n; ++i) block[i] = static_cast<std::int16_t>(sent + i);
+        sent += static_cast<int>(ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n))));
+    }
+    consumer.join();
+}
+
+// Pacing.
+
+TEST(Pacing, SoundQueueAboveItsTargetIsSleptOff) {
+    constexpr double kRate = 49'716;
+    EXPECT_EQ(host::sound_paced_wait(0, kRate), 0.0);
+    EXPECT_EQ(host::sound_paced_wait(static_cast<std::size_t>(0.045 * kRate), kRate), 0.0);
+    EXPECT_NEAR(host::sound_paced_wait(static_cast<std::size_t>(0.060 * kRate), kRate), 0.015, 1e-4);
+}
+
+TEST(Pacing, WallClockKeepsVirtualTimeOnTheHostsClock) {
+    host::WallClockPacer pacer;
+    EXPECT_EQ(pacer.wait(5.0, 100.0), 0.0);              // the anchor
+    EXPECT_NEAR(pacer.wait(5.1, 100.02), 0.08, 1e-9);   // ahead: sleep the difference
+    EXPECT_EQ(pacer.wait(5.2, 100.4), 0.0);              // 0.2 s behind: run on to catch up
+    EXPECT_NEAR(pacer.wait(5.6, 100.5), 0.1, 1e-9);     // the old anchor still holds
+}
+
+TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
+    host::WallClockPacer pacer;
+    pacer.wait(0.0, 10.0);
+    EXPECT_EQ(pacer.wait(1.0, 11.3), 0.0);  // 0.3 s behind: give it up
+    // Measured from the new anchor, not the old one, which would say "run on" for 0.3 s.
+    EXPECT_NEAR(pacer.wait(1.1, 11.35), 0.05, 1e-9);
+}
+
+// Keys.
+
+TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
+    const std::pair<SDL_Scancode, int> cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_Q, 0x10},   {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E},       {SDL_SCANCODE_GRAVE, 0x29},
+        {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_SLASH, 0x35},
+        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_SPACE, 0x39},
+        {SDL_SCANCODE_CAPSLOCK, 0x3A},
+        // Outside the main block: no code.
+        {SDL_SCANCODE_F1, 0}, {SDL_SCANCODE_UP, 0}, {SDL_SCANCODE_KP_ENTER, 0}, {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const auto& [key, code] : cases) EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
+}
+
+TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
+    machine::Keyboard keyboard;
+    host::KeyFeed feed(keyboard);
+    const machine::Cycles now = machine::seconds_to_cycles(3.0);
+    feed.send(now, machine::Keyboard::kEscape);
+    feed.send(now, machine::Keyboard::kEscape | machine::Keyboard::kRelease);
+    // The program reads the port once a frame pass, two frames of 70 Hz.
+    const machine::Cycles frame_pass = machine::milliseconds_to_cycles(29);
+    keyboard.deliver_due(now + frame_pass);
+    EXPECT_EQ(keyboard.data(), machine::Keyboard::kEscape);
+    keyboard.deliver_due(now + 2 * frame_pass);
+    EXPECT_EQ(keyboard.data(), machine::Keyboard::kEscape | machine::Keyboard::kRelease);
+}
+
+// The picture in the window.
+
+TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
+    struct Case {
+        int window_w, window_h;
+        host::PictureLayout expected;
+    };
+    const Case cases[] = {
+        {960, 720, {0, 0, 960, 720, 3, 4}},        // the default: exactly 4:3
+        {1920, 1080, {240, 0, 1440, 1080, 5, 6}},  // wide: bars left and right
+        {800, 1000, {0, 200, 800, 600, 3, 3}},     // tall: bars above and below
+        {320, 240, {0, 0, 320, 240, 1, 2}},
+        {1601, 1200, {0, 0, 1600, 1200, 5, 6}},    // an odd column: bars of 0 and 1
+        {0, 0, {0, 0, 1, 1, 1, 1}},                // minimised
+    };
+    for (const Case& c : cases) {
+        const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
+        EXPECT_EQ((std::vector<int>{l.x, l.y, l.width, l.height, l.scale_x, l.scale_y}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height,
+                                    c.expected.scale_x, c.expected.scale_y}))
+            << c.window_w << " x " << c.window_h;
+        // The prescaled picture is never smaller than the rectangle it is filtered down to.
+        EXPECT_GE(320 * l.scale_x, l.width);
+        EXPECT_GE(200 * l.scale_y, l.height);
+    }
+}
+
+}  // namespace
