@@ -83,11 +83,16 @@ int main(int argc, char** argv) {
     std::uint16_t freq[9] = {};
     int next_note[9] = {};
     for (int tick = 0; tick < seconds * kTicksPerSecond; ++tick) {
+        int spent = 0;  // log samples waited inside this tick
         for (int c = 0; c < channels; ++c) {
             const auto ch = static_cast<std::uint8_t>(c);
             if (tick >= next_note[c]) {
-                // A new note: key off, the instrument's eleven registers, the note keyed on.
-                log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(freq[c] >> 8));
+                // A new note: key off, the instrument's eleven registers, the note keyed on,
+                // each write a log sample after the last as a waiting player spaces them
+                // (a key-off and key-on in the same sample would not re-trigger).
+                log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>((freq[c] >> 8) & 0x1F));
+                log.wait(1);
+                ++spent;
                 const Instrument& in = kInstruments[(c + tick / 560) % 5];
                 const std::uint8_t m = kModulator[c];
                 const auto reg = [m](int base, int op) { return static_cast<std::uint8_t>(base + m + op); };
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
                 log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(freq[c] >> 8));
             }
         }
-        log.wait((tick + 1) * kLogRate / kTicksPerSecond - tick * kLogRate / kTicksPerSecond);
+        log.wait((tick + 1) * kLogRate / kTicksPerSecond - tick * kLogRate / kTicksPerSecond - spent);
     }
     if (!log.save(argv[1])) {
         std::perror(argv[1]);

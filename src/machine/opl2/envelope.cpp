@@ -48,9 +48,7 @@ NominalRate nominal_rate(std::uint8_t rate, std::uint8_t scale) {
 
 }  // namespace
 
-const StepRow& EnvelopeTimer::steps() const {
-    return kStepRows[phase_ ? 1 : 0][low_bits_][lowest_bit_plus_one_];
-}
+EnvelopeTimer::EnvelopeTimer() : steps_(&kStepRows[0][0][0]) {}
 
 void EnvelopeTimer::end_sample() {
     if (phase_) {
@@ -61,6 +59,7 @@ void EnvelopeTimer::end_sample() {
         counter_ = static_cast<std::uint16_t>(counter_ + 1);
     }
     phase_ = !phase_;
+    steps_ = &kStepRows[phase_ ? 1 : 0][low_bits_][lowest_bit_plus_one_];
 }
 
 void EnvelopeGenerator::set_registers(const Registers& r) {

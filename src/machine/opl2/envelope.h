@@ -19,16 +19,19 @@ using StepRow = std::array<std::uint8_t, 64>;
 // every second sample and whose bits set the step patterns.
 class EnvelopeTimer {
 public:
-    const StepRow& steps() const;
+    EnvelopeTimer();
+    const StepRow& steps() const { return *steps_; }
     void end_sample();
-    bool phase() const { return phase_; }
 
 private:
     std::uint16_t counter_ = 0;
     bool phase_ = false;
-    // Latched at the end of every sample with the flag set, for the next two samples.
-    std::uint8_t lowest_bit_plus_one_ = 0;  // 0 when the counter's 13 low bits are clear
+    // Latched at the end of every sample with the flag set, for the next two samples:
+    // the counter's lowest set bit (plus one; 0 when its 13 low bits are clear) and its
+    // two low bits.
+    std::uint8_t lowest_bit_plus_one_ = 0;
     std::uint8_t low_bits_ = 0;
+    const StepRow* steps_;
 };
 
 enum class EnvelopeState : std::uint8_t { attack, decay, sustain, release };
