@@ -163,14 +163,15 @@ private:
             if (number < kRows) rows_ = number;
         }
         if (t.size() != 1 + 3 * kChannels) {
-            error(line_no, "a row holds its number and 4 cells of note, instrument and effect; "
-                           "this one has " + std::to_string(t.size()) + " words");
+            error(line_no,
+                  "a row holds its number and 4 cells of note, instrument and effect; "
+                  "this one has " +
+                      std::to_string(t.size()) + " words");
             ++rows_;
             return;
         }
         bool speed_set = false;
-        for (std::size_t k = 0; k < kChannels; ++k)
-            read_cell(line_no, k, &t[1 + 3 * k], speed_set);
+        for (std::size_t k = 0; k < kChannels; ++k) read_cell(line_no, k, &t[1 + 3 * k], speed_set);
         if (rows_ == 0 && sets_speed(*pattern_) && !speed_set)
             error(line_no, "the first row of pattern " + std::to_string(*pattern_) +
                                " must set the speed with B07");
@@ -198,15 +199,16 @@ private:
         if (command == 0 && param != 0)
             error(line_no, where + "effect 0 is used only with parameter 00");
         else if (command == 0xB && (param != kSpeed || !first_row))
-            error(line_no, where + "B07 belongs only on the first row of patterns 0, 1, 3, 4 and 5");
+            error(line_no,
+                  where + "B07 belongs only on the first row of patterns 0, 1, 3, 4 and 5");
         else if (command != 0 && command != 3 && command != 4 && command != 5 && command != 0xB)
             error(line_no, where + "effect " + w[2].substr(0, 1) +
                                " is not one of the song's 3, 4, 5 and B");
         if (command == 0xB) speed_set = true;
 
         if (!note || !instrument) return;
-        const std::size_t at = kPatternData +
-                               ((*pattern_ * kRows + rows_) * kChannels + k) * data::kCellSize;
+        const std::size_t at =
+            kPatternData + ((*pattern_ * kRows + rows_) * kChannels + k) * data::kCellSize;
         image_[at] = *note;
         image_[at + 1] = static_cast<std::uint8_t>(*instrument);
         image_[at + 2] = static_cast<std::uint8_t>(command);

@@ -25,7 +25,8 @@ std::uint32_t field_value(std::span<const std::uint8_t> image, std::size_t at, i
     std::uint32_t value = 0;
     for (int i = 0; i < digits; ++i) {
         const std::uint8_t b = image[at + static_cast<std::size_t>(i)];
-        const auto d = static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
+        const auto d =
+            static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
         value = (value << 4) | d;
     }
     return value;
@@ -58,8 +59,7 @@ bool check_field_digits(std::span<const std::uint8_t> image, std::vector<std::st
             const std::size_t at = f.at + static_cast<std::size_t>(i);
             if (!is_hex_digit(image[at]))
                 errors.push_back("header byte " + number(at) + " (" + describe_byte(image[at]) +
-                                 ") in the " + f.name +
-                                 " is not a hexadecimal digit 0-9 or A-F");
+                                 ") in the " + f.name + " is not a hexadecimal digit 0-9 or A-F");
         }
     return errors.size() == before;
 }
@@ -74,8 +74,8 @@ void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_del
                          " is below 0200: the wait after each chip write would never end");
 }
 
-void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s,
-                 std::uint8_t pattern, std::vector<std::string>& errors) {
+void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s, std::uint8_t pattern,
+                 std::vector<std::string>& errors) {
     const std::size_t start = pattern_start(s, pattern);
     for (std::size_t row = 0; row < kRowsPerPattern; ++row)
         for (std::size_t channel = 0; channel < s.channel_count; ++channel) {
@@ -143,8 +143,8 @@ std::vector<std::string> check_module(std::span<const std::uint8_t> image,
     std::set<std::uint8_t> inside;
     for (const std::uint8_t position : positions_in_play(s)) {
         const std::uint8_t pattern = image[kOrderListAt + position];
-        const std::string where = "position " + number(position) + " (pattern " +
-                                  number(pattern) + ")";
+        const std::string where =
+            "position " + number(position) + " (pattern " + number(pattern) + ")";
         const std::size_t product = std::size_t{pattern} * s.channel_count;
         if (product >= 256)
             errors.push_back(where + ": " + number(pattern) + " x " + number(s.channel_count) +
@@ -154,8 +154,7 @@ std::vector<std::string> check_module(std::span<const std::uint8_t> image,
         const std::size_t end = start + pattern_size(s);
         if (end > image.size())
             errors.push_back(where + ": the pattern lies at bytes " + number(start) + " to " +
-                             number(end - 1) + ", past the image's end at " +
-                             number(image.size()));
+                             number(end - 1) + ", past the image's end at " + number(image.size()));
         else
             inside.insert(pattern);
     }

@@ -49,8 +49,8 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
         seen[order_pos * data::kRowsPerPattern + row] = true;
         const std::uint8_t pattern = image[data::kOrderListAt + order_pos];
         w.patterns.insert(pattern);
-        const std::size_t at = data::pattern_start(s, pattern) +
-                               std::size_t{row} * s.channel_count * data::kCellSize;
+        const std::size_t at =
+            data::pattern_start(s, pattern) + std::size_t{row} * s.channel_count * data::kCellSize;
         for (unsigned k = 0; k < played; ++k) {
             const std::uint8_t* cell = &image[at + k * data::kCellSize];
             if (cell[1] != 0) w.instruments.insert(cell[1]);
@@ -100,9 +100,9 @@ std::string describe_module(std::span<const std::uint8_t> image) {
     const data::ModuleSettings s = data::read_settings(image);
     const Walk w = walk(image, s);
     const unsigned divisor = s.timer_divisor == 0 ? 0x10000u : s.timer_divisor;
-    const double tick_rate = static_cast<double>(machine::kOscillatorHzNum) /
-                             static_cast<double>(machine::kOscillatorHzDen *
-                                                 machine::kCyclesPerPitClock * divisor);
+    const double tick_rate =
+        static_cast<double>(machine::kOscillatorHzNum) /
+        static_cast<double>(machine::kOscillatorHzDen * machine::kCyclesPerPitClock * divisor);
 
     char line[160];
     std::string text;
@@ -122,7 +122,8 @@ std::string describe_module(std::span<const std::uint8_t> image) {
     std::snprintf(line, sizeof line, "instruments: %u records; cells use ", s.records);
     text += line + list(w.instruments, false) + "\n";
     text += "effects used: " + list(w.effects, true) + "\n";
-    std::snprintf(line, sizeof line, "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
+    std::snprintf(line, sizeof line,
+                  "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
                   static_cast<double>(w.ticks) / tick_rate, w.rows, w.ticks, tick_rate);
     text += line;
     return text;

@@ -24,7 +24,7 @@ protected:
         const auto path = std::filesystem::path(testing::TempDir()) / name;
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+                     static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     static std::vector<std::uint8_t> program_module() {
@@ -94,9 +94,9 @@ TEST_F(CheckModuleCommand, AcceptsAFileOfExactly65536BytesAndRefusesALongerOne) 
 }
 
 TEST_F(CheckModuleCommand, AFileThatCannotBeReadIsAHostFailure) {
-    EXPECT_THROW(host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod", out,
-                                    err),
-                 host::HostError);
+    EXPECT_THROW(
+        host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod", out, err),
+        host::HostError);
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(CheckModule, DivisorNeedsZeroOrAtLeast200WhileChipWritesWait) {
         bool valid;
     };
     const Case cases[] = {
-        {"0000", 0, true},  {"0200", 0, true},  {"FFFF", 0, true},  {"0001", 0, false},
-        {"01FF", 0, false}, {"01FF", 2, false}, {"0001", 1, true},  {"01FF", 1, true},
+        {"0000", 0, true},  {"0200", 0, true},  {"FFFF", 0, true}, {"0001", 0, false},
+        {"01FF", 0, false}, {"01FF", 2, false}, {"0001", 1, true}, {"01FF", 1, true},
     };
     for (const Case& c : cases) {
         auto m = program_module();
