@@ -271,6 +271,31 @@ TEST(Synth, ReleasedOperatorsLeaveExactSilence) {
     EXPECT_EQ(opl2_test::peak(chip.run(5000)), 0);
 }
 
+TEST(Synth, ChannelAddressesNineToBAndEToFAnswerForTheFirstChannels) {
+    // The decoder takes low nibbles 9-B as channels 0-2 and E-F as channels 0-1.
+    const std::pair<std::uint8_t, int> aliases[] = {{0x09, 0}, {0x0A, 1}, {0x0B, 2},
+                                                    {0x0E, 0}, {0x0F, 1}, {0x0C, -1}};
+    for (const auto& [nibble, channel] : aliases) {
+        // Three tones set up, their keys raised and lowered within one sample: unheard.
+        Chip chip;
+        for (int c = 0; c < 3; ++c) {
+            chip.carrier_tone(c, 580, 4);
+            chip.key_off(c, 580, 4);
+        }
+        chip.write(static_cast<std::uint8_t>(0xA0 | nibble), 0x44);
+        chip.write(static_cast<std::uint8_t>(0xB0 | nibble), 0x32);
+        chip.skip(100);
+        for (int c = 0; c < 3; ++c) {
+            // A channel sounds if silencing its carrier changes the output.
+            const int carrier = Chip::kModulatorOffset[c] + 3;
+            Chip probe = chip;
+            probe.write(static_cast<std::uint8_t>(0x40 + carrier), 0x3F);
+            const bool sounding = probe.run(200) != chip.run(200);
+            EXPECT_EQ(sounding, c == channel) << "nibble " << int(nibble) << " channel " << c;
+        }
+    }
+}
+
 TEST(Synth, ChannelsSixToEightReachTheOutputASampleLate) {
     for (int channel = 0; channel < 9; ++channel) {
         Chip chip;
