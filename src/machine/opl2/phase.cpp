@@ -20,11 +20,10 @@ int vibrato_offset(std::uint16_t fnum, bool deep, unsigned position) {
     return position >= 4 ? -offset : offset;
 }
 
-}  // namespace
-
-std::uint32_t PhaseGenerator::increment(std::uint16_t fnum, std::uint8_t block, std::uint8_t m2,
-                                        bool vibrato, bool deep_vibrato,
-                                        unsigned vibrato_position) {
+// The increment the chip adds per sample: two truncating halvings, after the block shift
+// and after the multiplier.
+std::uint32_t increment(std::uint16_t fnum, std::uint8_t block, std::uint8_t m2, bool vibrato,
+                        bool deep_vibrato, unsigned vibrato_position) {
     // A raised F-number may pass 1023 without wrapping; a lowered one never goes below 0
     // because the offset is at most the F-number's own top bits.
     const int offset = vibrato ? vibrato_offset(fnum, deep_vibrato, vibrato_position) : 0;
@@ -32,6 +31,8 @@ std::uint32_t PhaseGenerator::increment(std::uint16_t fnum, std::uint8_t block, 
     const std::uint32_t base = (effective << block) >> 1;
     return (base * m2) >> 1;
 }
+
+}  // namespace
 
 void PhaseGenerator::set_frequency(std::uint16_t fnum, std::uint8_t block, std::uint8_t m2,
                                    bool vibrato, bool deep_vibrato) {

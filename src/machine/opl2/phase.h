@@ -14,11 +14,8 @@ class PhaseGenerator {
 public:
     static constexpr unsigned kVibratoPositions = 8;
 
-    // The increment the chip adds for F-number `fnum`, `block`, doubled multiplier `m2`
-    // and the vibrato offset at `vibrato_position` (none when `vibrato` is off).
-    static std::uint32_t increment(std::uint16_t fnum, std::uint8_t block, std::uint8_t m2,
-                                   bool vibrato, bool deep_vibrato, unsigned vibrato_position);
-
+    // F-number `fnum`, `block`, the doubled multiplier `m2`, and the vibrato switch and
+    // depth of this operator.
     void set_frequency(std::uint16_t fnum, std::uint8_t block, std::uint8_t m2, bool vibrato,
                        bool deep_vibrato);
 

@@ -55,12 +55,11 @@ inline constexpr std::array<std::uint8_t, 16> kMultiplierTimesTwo = {
 inline constexpr std::array<std::uint8_t, 16> kKeyScaleRom = {
     0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
 
-// Slots are the operators in the order the chip visits them each sample.
+// Slots are the operators in the order the chip visits them each sample; a channel's
+// modulator comes three slots before its carrier.
 inline constexpr int kSlots = 18;
 inline constexpr int kChannels = 9;
 
-constexpr int channel_of_slot(int slot) { return slot / 6 * 3 + slot % 3; }
-constexpr bool is_carrier_slot(int slot) { return slot % 6 >= 3; }
 constexpr int modulator_slot(int channel) { return channel / 3 * 6 + channel % 3; }
 constexpr int carrier_slot(int channel) { return modulator_slot(channel) + 3; }
 
