@@ -1,6 +1,9 @@
 #include "host/vgm2wav.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +21,12 @@ constexpr std::uint64_t kLogRate = 44'100;
 constexpr std::uint64_t kChipRate = 49'716;
 constexpr std::size_t kHeaderSize = 0x40;
 
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
 // Operand bytes after the command byte, for the commands that are skipped. Ranges the
 // format reserves carry their size in the command byte's range.
 std::size_t operand_length(std::uint8_t command) {
@@ -33,10 +42,7 @@ std::size_t operand_length(std::uint8_t command) {
     if (command >= 0xA0 && command <= 0xBF) return 2;
     if (command >= 0xC0 && command <= 0xDF) return 3;
     if (command >= 0xE0) return 4;
-    throw UsageError("unknown VGM command 0x" + [&] {
-        constexpr char kHex[] = "0123456789abcdef";
-        return std::string{kHex[command >> 4], kHex[command & 15]};
-    }());
+    throw UsageError("unknown VGM command " + hex(command));
 }
 
 class Reader {
@@ -75,7 +81,8 @@ std::size_t data_start(const Reader& vgm, std::size_t size) {
     if (version < 0x150 || offset == 0) return kHeaderSize;
     const std::uint64_t start = 0x34 + static_cast<std::uint64_t>(offset);
     if (start < kHeaderSize || start >= size)
-        throw UsageError("bad VGM data offset 0x" + std::to_string(offset));
+        throw UsageError("bad VGM data offset " + hex(offset) + " (the file has " +
+                         std::to_string(size) + " bytes)");
     return static_cast<std::size_t>(start);
 }
 
@@ -140,7 +147,7 @@ void render_vgm(std::span<const std::uint8_t> file,
 
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out) {
     std::ifstream stream(in, std::ios::binary);
-    if (!stream) throw UsageError("cannot read " + in.string());
+    if (!stream) throw UsageError("cannot read " + in.string() + ": " + std::strerror(errno));
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream),
                                          std::istreambuf_iterator<char>()};
     if (stream.bad()) throw HostError("cannot read " + in.string());
