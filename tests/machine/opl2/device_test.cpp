@@ -1,0 +1,50 @@
+// The chip device hands the synthesizer each write at the master clock it fell on.
+#include <gtest/gtest.h>
+
+#include "machine/clock.h"
+#include "machine/opl2_device.h"
+
+namespace {
+
+using machine::Cycles;
+using machine::kCyclesPerSample;
+
+// Channel 3's carrier keyed at full level from cycle 0, then a new TL written at `at`;
+// the first sample that differs from the same run without that write.
+int first_changed_sample(Cycles at) {
+    const auto run = [at](bool write_level) {
+        machine::Opl2Device chip;
+        Cycles now = 0;
+        const auto write = [&chip, &now](std::uint8_t reg, std::uint8_t value) {
+            chip.write_index(reg);
+            chip.write_data(now, value);
+            now += 100;
+        };
+        write(0x2B, 0x21);
+        write(0x6B, 0xF0);
+        write(0xA3, 0x44);
+        write(0xB3, 0x32);
+        if (write_level) {
+            now = at;
+            write(0x4B, 0x10);
+        }
+        chip.render_until(at + 8 * kCyclesPerSample);
+        return chip.take_samples();
+    };
+    const auto changed = run(true);
+    const auto plain = run(false);
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        if (changed[i] != plain[i]) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(Opl2Device, WritesTakeEffectByTheirMasterClockInThePass) {
+    // Slot 9 takes a level written by master clock 25 of pass p from pass p + 1, and one
+    // written a clock later from p + 2. A master clock is four crystal cycles.
+    constexpr Cycles kPass = 100 * kCyclesPerSample;
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 25), 101);
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 25 + 3), 101);
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 26), 102);
+}
+
+}  // namespace
