@@ -80,7 +80,9 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
     return w;
 }
 
-std::vector<std::uint8_t> read_module(const std::filesystem::path& file) {
+}  // namespace
+
+std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw HostError("cannot read " + file.string());
     std::vector<std::uint8_t> bytes;
@@ -94,7 +96,6 @@ std::vector<std::uint8_t> read_module(const std::filesystem::path& file) {
     return bytes;
 }
 
-}  // namespace
 
 std::string describe_module(std::span<const std::uint8_t> image) {
     const data::ModuleSettings s = data::read_settings(image);
@@ -132,7 +133,7 @@ std::string describe_module(std::span<const std::uint8_t> image) {
 void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
                   std::ostream& err) {
     std::vector<std::uint8_t> bytes;
-    if (file) bytes = read_module(*file);
+    if (file) bytes = read_module_file(*file);
     const std::span<const std::uint8_t> image =
         file ? std::span<const std::uint8_t>(bytes) : data::embedded_module();
     const std::vector<std::string> errors = data::check_module(image, 0);

@@ -8,11 +8,16 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace host {
 
 // The largest module: every position the player can name.
 inline constexpr std::uintmax_t kMaxModuleBytes = 0x10000;
+
+// A module file's bytes. A file that cannot be read is a HostError, one longer than
+// kMaxModuleBytes a UsageError.
+std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 
 // Channels, positions played, patterns and instruments used, effects used and the length
 // of one pass, for a module that check_module found valid.

@@ -7,6 +7,7 @@
 #include "host/frame_directory.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
+#include "host/program_inputs.h"
 #include "host/trace_writer.h"
 #include "host/video_pipe.h"
 #include "host/vgm_writer.h"
@@ -83,6 +84,10 @@ private:
 int record(const RecordOptions& options) {
     if (!(options.seconds >= 0.0) || options.seconds > kMaxSeconds)
         throw UsageError("--seconds must be between 0 and 86400");
+
+    // Another module or message is checked before any output exists.
+    const ProgramInputs inputs = load_program_inputs(options.module, options.message);
+    const SelectedInputs selected(inputs);
 
     const machine::Cycles esc_at = machine::seconds_to_cycles(options.seconds);
     machine::HeadlessOptions run = machine::press_escape_at(esc_at);

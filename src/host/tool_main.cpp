@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
     record_cmd->add_option("--video", record.video,
                            "An MP4 (H.264 1,600 x 1,200 at 70.086 Hz, AAC sound), made by ffmpeg "
                            "from PATH");
+    record_cmd->add_option("--module", record.module,
+                           "Play this module instead of the embedded one (checked first)");
+    record_cmd->add_option("--message", record.message,
+                           "Type this plain-text message instead of ours (checked first): at most "
+                           "800 characters, 40 a line; a-z 1-6 9 ! . - + have glyphs, any other "
+                           "character leaves its cell blank");
     record_cmd->footer(
         "Output files appear only when complete. Exit code: the program's (0); 2 for bad usage, "
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
