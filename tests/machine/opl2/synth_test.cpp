@@ -306,6 +306,18 @@ TEST(Synth, ChannelsSixToEightReachTheOutputASampleLate) {
     }
 }
 
+TEST(Synth, WritesKnownBySampleReachTheFirstThreeModulatorsASampleLate) {
+    // Placed just in time for the carriers, a key-on misses the turns of channels 0-2's
+    // modulators in that pass.
+    for (int channel = 0; channel < 6; ++channel) {
+        Chip chip;
+        chip.modulator_tone(channel, 580, 4, 0);
+        const auto out = chip.run(4);
+        const std::size_t first = out[1] != 0 ? 1 : out[2] != 0 ? 2 : 3;
+        EXPECT_EQ(first, channel <= 2 ? 2u : 1u) << "channel " << channel;
+    }
+}
+
 // The first sample, counted from the pass the write fell in, that differs from a twin
 // chip that did not get the write.
 template <typename Setup>
