@@ -29,11 +29,14 @@ constexpr Instrument kInstruments[5] = {
 
 class Log {
 public:
-    void write(std::uint8_t reg, std::uint8_t value) { bytes_.insert(bytes_.end(), {0x5A, reg, value}); }
+    void write(std::uint8_t reg, std::uint8_t value) {
+        bytes_.insert(bytes_.end(), {0x5A, reg, value});
+    }
     void wait(int samples) {
         for (; samples > 0; samples -= 65535) {
             const int n = samples > 65535 ? 65535 : samples;
-            bytes_.insert(bytes_.end(), {0x61, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)});
+            bytes_.insert(bytes_.end(),
+                          {0x61, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)});
             total_ += static_cast<std::uint32_t>(n);
         }
     }
@@ -41,7 +44,8 @@ public:
         bytes_.push_back(0x66);
         std::vector<std::uint8_t> header(0x60, 0);
         const auto put32 = [&header](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
         };
         header[0] = 'V', header[1] = 'g', header[2] = 'm', header[3] = ' ';
         put32(0x04, static_cast<std::uint32_t>(header.size() + bytes_.size() - 4));
@@ -90,12 +94,15 @@ int main(int argc, char** argv) {
                 // A new note: key off, the instrument's eleven registers, the note keyed on,
                 // each write a log sample after the last as a waiting player spaces them
                 // (a key-off and key-on in the same sample would not re-trigger).
-                log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>((freq[c] >> 8) & 0x1F));
+                log.write(static_cast<std::uint8_t>(0xB0 + ch),
+                          static_cast<std::uint8_t>((freq[c] >> 8) & 0x1F));
                 log.wait(1);
                 ++spent;
                 const Instrument& in = kInstruments[(c + tick / 560) % 5];
                 const std::uint8_t m = kModulator[c];
-                const auto reg = [m](int base, int op) { return static_cast<std::uint8_t>(base + m + op); };
+                const auto reg = [m](int base, int op) {
+                    return static_cast<std::uint8_t>(base + m + op);
+                };
                 log.write(reg(0x20, 0), in.mod20), log.write(reg(0x40, 0), in.mod40);
                 log.write(reg(0x60, 0), in.mod60), log.write(reg(0x80, 0), in.mod80);
                 log.write(reg(0xE0, 0), in.modE0), log.write(reg(0x20, 3), in.car20);
@@ -105,16 +112,19 @@ int main(int argc, char** argv) {
                 const int block = 2 + (c % 4) + random(2);
                 freq[c] = static_cast<std::uint16_t>(kScale[random(12)] | block << 10 | 0x2000);
                 log.write(static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(freq[c]));
-                log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(freq[c] >> 8));
+                log.write(static_cast<std::uint8_t>(0xB0 + ch),
+                          static_cast<std::uint8_t>(freq[c] >> 8));
                 next_note[c] = tick + 4 + 2 * random(6);
             } else {
                 // A slide of one step a tick, written as the player writes it.
                 freq[c] = static_cast<std::uint16_t>(freq[c] + ((tick & 8) ? 1 : -1));
                 log.write(static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(freq[c]));
-                log.write(static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(freq[c] >> 8));
+                log.write(static_cast<std::uint8_t>(0xB0 + ch),
+                          static_cast<std::uint8_t>(freq[c] >> 8));
             }
         }
-        log.wait((tick + 1) * kLogRate / kTicksPerSecond - tick * kLogRate / kTicksPerSecond - spent);
+        log.wait((tick + 1) * kLogRate / kTicksPerSecond - tick * kLogRate / kTicksPerSecond -
+                 spent);
     }
     if (!log.save(argv[1])) {
         std::perror(argv[1]);

@@ -16,7 +16,8 @@ void key_notes(machine::opl2::Synth& synth, int channels, int round) {
     for (int c = 0; c < channels; ++c) {
         const auto m = kModulator[c];
         const auto w = [&synth](int reg, int value) {
-            synth.write_before_next_sample(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
+            synth.write_before_next_sample(static_cast<std::uint8_t>(reg),
+                                           static_cast<std::uint8_t>(value));
         };
         w(0xB0 + c, 0x10);  // key off
         w(0x20 + m, 0x21), w(0x40 + m, 0x18), w(0x60 + m, 0xF4), w(0x80 + m, 0x26);
@@ -39,8 +40,7 @@ void render(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     const double seconds = static_cast<double>(state.iterations()) * out.size() / 49716.0;
-    state.counters["x_real_time"] =
-        benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(render)->Arg(9)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);

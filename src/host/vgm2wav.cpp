@@ -100,8 +100,8 @@ void render_vgm(std::span<const std::uint8_t> file,
     const auto render_until = [&](std::uint64_t time) {
         const std::uint64_t target = time * kChipRate / kLogRate;
         while (rendered < target) {
-            const auto n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(target - rendered, buffer.size()));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(target - rendered, buffer.size()));
             synth.generate(std::span(buffer.data(), n));
             sink(std::span<const std::int16_t>(buffer.data(), n));
             rendered += n;

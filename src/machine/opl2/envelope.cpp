@@ -8,8 +8,7 @@ namespace machine::opl2 {
 namespace {
 
 // Extra steps for fast rates, by the rate's low bits (rows) and the timer's two low bits.
-constexpr std::uint8_t kFastExtra[4][4] = {
-    {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+constexpr std::uint8_t kFastExtra[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
 
 constexpr std::uint8_t step_size(unsigned rate, bool phase, unsigned low_bits,
                                  unsigned lowest_bit_plus_one) {

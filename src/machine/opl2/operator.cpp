@@ -25,8 +25,8 @@ void Operator::update(bool note_select) {
     const bool sustained = (reg20 & 0x20) != 0;
     const bool scale_rates = (reg20 & 0x10) != 0;
 
-    attenuation_base = static_cast<std::uint16_t>(4 * (reg40 & 0x3F) +
-                                                  key_scale_level(f, b, reg40 >> 6));
+    attenuation_base =
+        static_cast<std::uint16_t>(4 * (reg40 & 0x3F) + key_scale_level(f, b, reg40 >> 6));
     tremolo_shift = deep_tremolo ? 2 : 4;
     tremolo_mask = am ? 0xFF : 0;
     phase.set_frequency(f, b, kMultiplierTimesTwo[reg20 & 0x0F], vibrato, deep_vibrato);

@@ -31,7 +31,8 @@ public:
         return increments_[vibrato_position];
     }
     void skip(std::uint32_t increment, std::size_t samples) {
-        accumulator_ = static_cast<std::uint32_t>((accumulator_ + increment * samples) & kAccumulatorMask);
+        accumulator_ =
+            static_cast<std::uint32_t>((accumulator_ + increment * samples) & kAccumulatorMask);
     }
 
 private:

@@ -36,8 +36,14 @@ public:
 
 private:
     // A register copy on its way into the ring, due from the pass `due`.
-    enum class Target : std::uint8_t { operator_register, frequency, connection, feedback,
-                                       depth, rhythm };
+    enum class Target : std::uint8_t {
+        operator_register,
+        frequency,
+        connection,
+        feedback,
+        depth,
+        rhythm
+    };
     struct Pending {
         std::uint64_t due;
         Target target;
@@ -47,8 +53,7 @@ private:
     };
 
     void dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& timing);
-    void schedule(Target target, int index, std::uint8_t reg, std::uint8_t value,
-                  unsigned passes);
+    void schedule(Target target, int index, std::uint8_t reg, std::uint8_t value, unsigned passes);
     void apply(const Pending& write);
     void apply_due();
     void refresh_key(int slot);

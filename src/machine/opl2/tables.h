@@ -8,6 +8,7 @@ namespace machine::opl2 {
 
 // Log-sin ROM: a quarter sine as attenuation in 1/256 octaves,
 // logsin[i] = round(-log2(sin((i + 0.5) * pi / 512)) * 256), as read from the die.
+// clang-format off
 inline constexpr std::array<std::uint16_t, 256> kLogSin = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869,
     846, 825, 804, 785, 767, 749, 732, 717, 701, 687, 672, 659, 646, 633, 621, 609,
@@ -26,8 +27,10 @@ inline constexpr std::array<std::uint16_t, 256> kLogSin = {
     7, 7, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2,
     2, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+// clang-format on
 
 // Exp ROM with its hidden leading one, read in reverse: round(1024 * 2^((255 - i) / 256)).
+// clang-format off
 inline constexpr std::array<std::uint16_t, 256> kExp = {
     2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983, 1977, 1972, 1966, 1961,
     1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919, 1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878,
@@ -46,14 +49,15 @@ inline constexpr std::array<std::uint16_t, 256> kExp = {
     1114, 1111, 1108, 1105, 1102, 1099, 1096, 1093, 1090, 1087, 1084, 1081, 1078, 1075, 1072, 1069,
     1066, 1064, 1061, 1058, 1055, 1052, 1049, 1046, 1044, 1041, 1038, 1035, 1032, 1030, 1027, 1024,
 };
+// clang-format on
 
 // Frequency multiplier per MULT value, doubled so that MULT 0 (one half) is an integer.
 inline constexpr std::array<std::uint8_t, 16> kMultiplierTimesTwo = {
     1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 
 // Key-scale-level ROM, indexed by the top four bits of the F-number (0.75 dB units).
-inline constexpr std::array<std::uint8_t, 16> kKeyScaleRom = {
-    0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+inline constexpr std::array<std::uint8_t, 16> kKeyScaleRom = {0,  32, 40, 45, 48, 51, 53, 55,
+                                                              56, 58, 59, 60, 61, 62, 63, 64};
 
 // Slots are the operators in the order the chip visits them each sample; a channel's
 // modulator comes three slots before its carrier.

@@ -17,9 +17,7 @@ struct Chip {
     machine::opl2::Synth synth;
 
     // A write that takes effect before the next sample.
-    void write(std::uint8_t reg, std::uint8_t value) {
-        synth.write_before_next_sample(reg, value);
-    }
+    void write(std::uint8_t reg, std::uint8_t value) { synth.write_before_next_sample(reg, value); }
     std::vector<std::int16_t> run(std::size_t samples) {
         std::vector<std::int16_t> out(samples);
         synth.generate(out);
@@ -29,8 +27,8 @@ struct Chip {
 
     // Channel c's carrier alone, keyed: full level, instant attack, held. The modulator
     // never leaves its silent attack and plays the half sine, so it adds exactly nothing.
-    void carrier_tone(int channel, std::uint16_t fnum, std::uint8_t block,
-                      std::uint8_t mult = 1, std::uint8_t carrier_level = 0x00) {
+    void carrier_tone(int channel, std::uint16_t fnum, std::uint8_t block, std::uint8_t mult = 1,
+                      std::uint8_t carrier_level = 0x00) {
         const std::uint8_t mod = kModulatorOffset[channel];
         const auto car = static_cast<std::uint8_t>(mod + 3);
         write(0x01, 0x20);
@@ -59,7 +57,8 @@ struct Chip {
         write(static_cast<std::uint8_t>(0x40 + car), 0x3F);
         write(static_cast<std::uint8_t>(0x60 + car), 0x00);
         write(static_cast<std::uint8_t>(0xE0 + car), 0x01);
-        write(static_cast<std::uint8_t>(0xC0 + channel), static_cast<std::uint8_t>(feedback << 1 | 1));
+        write(static_cast<std::uint8_t>(0xC0 + channel),
+              static_cast<std::uint8_t>(feedback << 1 | 1));
         key_on(channel, fnum, block);
     }
     void key_on(int channel, std::uint16_t fnum, std::uint8_t block) {
@@ -97,9 +96,9 @@ inline double frequency(std::span<const std::int16_t> samples) {
     int cycles = -1;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i - 1] < 0 && samples[i] >= 0) {
-            const double at = static_cast<double>(i - 1) +
-                              static_cast<double>(-samples[i - 1]) /
-                                  static_cast<double>(samples[i] - samples[i - 1]);
+            const double at =
+                static_cast<double>(i - 1) + static_cast<double>(-samples[i - 1]) /
+                                                 static_cast<double>(samples[i] - samples[i - 1]);
             if (first < 0) first = at;
             last = at;
             ++cycles;

@@ -1,8 +1,8 @@
 // The envelope generator's timing and shape, measured on one operator driven by the
 // global envelope timer from reset.
-#include <gtest/gtest.h>
-
 #include "machine/opl2/envelope.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,15 +37,23 @@ struct Envelope {
 
 EnvelopeGenerator::Registers rates(std::uint8_t attack, std::uint8_t decay,
                                    std::uint8_t sustain_level = 15) {
-    return {.attack_rate = attack, .decay_rate = decay, .sustain_level = sustain_level,
-            .release_rate = 0, .sustained = true, .scale = 0};
+    return {.attack_rate = attack,
+            .decay_rate = decay,
+            .sustain_level = sustain_level,
+            .release_rate = 0,
+            .sustained = true,
+            .scale = 0};
 }
 
 // A percussive envelope that decays at one rate all the way down: through the sustain
 // level at 93 dB, then on at the same rate.
 EnvelopeGenerator::Registers falling(std::uint8_t rate) {
-    return {.attack_rate = 15, .decay_rate = rate, .sustain_level = 15, .release_rate = rate,
-            .sustained = false, .scale = 0};
+    return {.attack_rate = 15,
+            .decay_rate = rate,
+            .sustain_level = 15,
+            .release_rate = rate,
+            .sustained = false,
+            .scale = 0};
 }
 
 struct TimingCase {
@@ -103,7 +111,8 @@ TEST(Envelope, DecayStopsAtTheSustainLevelByEquality) {
     Envelope envelope(rates(15, 13, 4));  // SL 4: level 64 = 12 dB
     envelope.until(true, [](auto& g) { return g.state() == EnvelopeState::sustain; });
     EXPECT_EQ(envelope.generator.level(), 64);
-    envelope.until(true, [](auto&) { return false; }, 1000);
+    envelope.until(
+        true, [](auto&) { return false; }, 1000);
     EXPECT_EQ(envelope.generator.level(), 64);
 
     // A sustain level the decay has already passed is never met: it runs to silence.
@@ -113,9 +122,12 @@ TEST(Envelope, DecayStopsAtTheSustainLevelByEquality) {
     passed.until(true, [](auto& g) { return g.level() >= 200; });
     registers.sustain_level = 2;
     passed.generator.set_registers(registers);
-    passed.until(true, [](auto& g) { return g.level() == 511; }, 1000);
+    passed.until(
+        true, [](auto& g) { return g.level() == 511; }, 1000);
     EXPECT_EQ(passed.generator.state(), EnvelopeState::decay);
-    EXPECT_EQ(passed.until(true, [](auto& g) { return g.level() != 511; }, 1000), -1);
+    EXPECT_EQ(passed.until(
+                  true, [](auto& g) { return g.level() != 511; }, 1000),
+              -1);
 }
 
 TEST(Envelope, ReleaseSnapsToSilenceAtTheTopOfTheScale) {
@@ -146,7 +158,8 @@ TEST(Envelope, RegisterRateZeroFreezesWhateverTheKeyScaling) {
     EnvelopeGenerator::Registers registers = rates(0, 0);
     registers.scale = 15;
     Envelope envelope(registers);
-    envelope.until(true, [](auto&) { return false; }, 10'000);
+    envelope.until(
+        true, [](auto&) { return false; }, 10'000);
     EXPECT_EQ(envelope.generator.level(), 511);
     EXPECT_EQ(envelope.generator.state(), EnvelopeState::attack);
 }

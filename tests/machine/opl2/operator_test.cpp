@@ -1,11 +1,12 @@
 // The ROM tables, the waveform lookup, the noise generator and the DAC, against the
 // chip's check values.
+#include "machine/opl2/operator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "machine/opl2/operator.h"
 #include "machine/opl2/rhythm.h"
 #include "machine/opl2/synth.h"
 #include "machine/opl2/tables.h"
@@ -47,12 +48,12 @@ struct OutputCase {
 
 TEST(Operator, OutputMatchesCheckValues) {
     const OutputCase cases[] = {
-        {0, 0, 0, 12},       {0, 1, 0, 37},       {0, 128, 0, 2896},  {0, 255, 0, 4084},
-        {0, 384, 0, 2880},   {0, 512, 0, -13},    {0, 640, 0, -2897}, {0, 768, 0, -4085},
-        {0, 640, 511, -1},   {0, 256, 0, 4084},   {0, 256, 4, 3746},  {0, 256, 32, 2042},
-        {0, 256, 64, 1021},  {0, 256, 128, 255},  {0, 256, 255, 16},  {0, 256, 383, 1},
-        {0, 256, 384, 0},    {1, 640, 0, 0},      {2, 640, 0, 2896},  {3, 300, 0, 0},
-        {3, 200, 0, 3848},   {1, 640, 511, 0},    {3, 300, 511, 0},
+        {0, 0, 0, 12},      {0, 1, 0, 37},      {0, 128, 0, 2896},  {0, 255, 0, 4084},
+        {0, 384, 0, 2880},  {0, 512, 0, -13},   {0, 640, 0, -2897}, {0, 768, 0, -4085},
+        {0, 640, 511, -1},  {0, 256, 0, 4084},  {0, 256, 4, 3746},  {0, 256, 32, 2042},
+        {0, 256, 64, 1021}, {0, 256, 128, 255}, {0, 256, 255, 16},  {0, 256, 383, 1},
+        {0, 256, 384, 0},   {1, 640, 0, 0},     {2, 640, 0, 2896},  {3, 300, 0, 0},
+        {3, 200, 0, 3848},  {1, 640, 511, 0},   {3, 300, 511, 0},
     };
     for (const OutputCase& c : cases)
         EXPECT_EQ(operator_output(c.waveform, c.phase, c.attenuation), c.out)
@@ -68,10 +69,9 @@ TEST(Operator, PhaseWrapsModuloTheCycle) {
 
 TEST(Dac, ClampsAndDropsTheLowBitsTheExponentCannotCarry) {
     const std::pair<int, int> cases[] = {
-        {513, 512},       {1023, 1022},   {1027, 1024},     {4095, 4088},
-        {32767, 32704},   {40000, 32704}, {-513, -514},     {-1025, -1028},
-        {-16385, -16448}, {-40000, -32768}, {511, 511},     {-512, -512},
-        {0, 0},           {-1, -1},
+        {513, 512},     {1023, 1022}, {1027, 1024},   {4095, 4088},     {32767, 32704},
+        {40000, 32704}, {-513, -514}, {-1025, -1028}, {-16385, -16448}, {-40000, -32768},
+        {511, 511},     {-512, -512}, {0, 0},         {-1, -1},
     };
     for (const auto& [sum, out] : cases) EXPECT_EQ(Synth::dac_output(sum), out) << sum;
 }
@@ -81,7 +81,8 @@ TEST(Noise, EighteenShiftsASampleFollowTheSingleStepRegister) {
     std::uint32_t reference = 1;
     for (int sample = 0; sample < 5000; ++sample) {
         for (int slot = 0; slot < 18; ++slot)
-            reference = ((reference << 1) | (((reference >> 22) ^ (reference >> 8)) & 1)) & 0x7FFFFF;
+            reference =
+                ((reference << 1) | (((reference >> 22) ^ (reference >> 8)) & 1)) & 0x7FFFFF;
         noise.end_sample();
         ASSERT_EQ(noise.state(), reference) << sample;
     }

@@ -24,7 +24,7 @@ struct PitchCase {
 };
 
 TEST(Synth, NotePitchFollowsFnumberBlockAndMultiplier) {
-    const PitchCase cases[] = {{580, 4, 1}, {345, 3, 1}, {1023, 2, 1}, {580, 4, 0},
+    const PitchCase cases[] = {{580, 4, 1}, {345, 3, 1},  {1023, 2, 1}, {580, 4, 0},
                                {290, 5, 2}, {600, 1, 10}, {100, 0, 15}, {700, 6, 1}};
     constexpr double kFactor[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
     for (const PitchCase& c : cases) {
@@ -132,7 +132,8 @@ TEST(Synth, FeedbackFollowsTheChipsIntegerRecurrenceAtEveryLevel) {
         int mismatches = 0;
         for (std::size_t n = 1; n < out.size(); ++n) {
             const int push = feedback == 0 ? 0 : (previous[0] + previous[1]) >> (9 - feedback);
-            const auto phase = static_cast<unsigned>(static_cast<int>((n * 4640 & 0x7FFFF) >> 9) + push);
+            const auto phase =
+                static_cast<unsigned>(static_cast<int>((n * 4640 & 0x7FFFF) >> 9) + push);
             const int value = machine::opl2::operator_output(0, phase, 0);
             previous[1] = previous[0];
             previous[0] = value;
@@ -198,7 +199,7 @@ TEST(Synth, TremoloDepthsAreOneAndFourPointEightDecibels) {
     for (const auto& [bd, depth] : depths) {
         Chip chip;
         chip.write(0xBD, bd);
-        chip.write(0x2B, 0xA1);  // AM on
+        chip.write(0x2B, 0xA1);        // AM on
         chip.carrier_tone(3, 512, 5);  // one cycle every 64 samples
         chip.write(0x2B, 0xA1);
         const auto out = chip.run(13440 * 2);
@@ -224,7 +225,8 @@ TEST(Synth, VibratoStepsTheFnumberByItsTopBits) {
         const auto out = chip.run(8 * 1024);
         const double base = 512.0 * 128 * kSampleRate / (1 << 20);
         for (int position = 0; position < 8; ++position) {
-            const auto window = std::span(out).subspan(static_cast<std::size_t>(position) * 1024 + 1, 1022);
+            const auto window =
+                std::span(out).subspan(static_cast<std::size_t>(position) * 1024 + 1, 1022);
             EXPECT_NEAR(opl2_test::frequency(window) / base, (512.0 + offsets[position]) / 512,
                         0.0005)
                 << "DVB " << (bd >> 6) << " position " << position;
@@ -480,12 +482,12 @@ struct Step {
     std::uint8_t reg, value;
 };
 const Step kSong[] = {
-    {0, 0x01, 0x20},  {0, 0xBD, 0xC0},  {0, 0x20, 0xE1}, {0, 0x23, 0x61},  {0, 0x60, 0xF3},
-    {0, 0x63, 0xC4},  {0, 0x80, 0x37},  {0, 0x83, 0x28}, {0, 0xC0, 0x0E},  {0, 0xA0, 0x44},
-    {0, 0xB0, 0x32},  {0, 0x2C, 0x01},  {0, 0x6C, 0xF1}, {0, 0x8C, 0x0F},  {0, 0xC4, 0x0D},
-    {0, 0xA4, 0x80},  {0, 0xB4, 0x2D},  {700, 0xB0, 0x12}, {300, 0xB0, 0x32}, {1, 0xB4, 0x0D},
-    {2000, 0xB4, 0x2D}, {0, 0xE3, 0x02}, {5000, 0xB0, 0x12}, {0, 0xB4, 0x0D}, {3000, 0xB0, 0x32},
-    {1500, 0x28, 0x21}, {0, 0x68, 0xF0}, {0, 0xC3, 0x0F}, {0, 0xB3, 0x2A}, {9000, 0xB3, 0x0A},
+    {0, 0x01, 0x20},    {0, 0xBD, 0xC0}, {0, 0x20, 0xE1},    {0, 0x23, 0x61},   {0, 0x60, 0xF3},
+    {0, 0x63, 0xC4},    {0, 0x80, 0x37}, {0, 0x83, 0x28},    {0, 0xC0, 0x0E},   {0, 0xA0, 0x44},
+    {0, 0xB0, 0x32},    {0, 0x2C, 0x01}, {0, 0x6C, 0xF1},    {0, 0x8C, 0x0F},   {0, 0xC4, 0x0D},
+    {0, 0xA4, 0x80},    {0, 0xB4, 0x2D}, {700, 0xB0, 0x12},  {300, 0xB0, 0x32}, {1, 0xB4, 0x0D},
+    {2000, 0xB4, 0x2D}, {0, 0xE3, 0x02}, {5000, 0xB0, 0x12}, {0, 0xB4, 0x0D},   {3000, 0xB0, 0x32},
+    {1500, 0x28, 0x21}, {0, 0x68, 0xF0}, {0, 0xC3, 0x0F},    {0, 0xB3, 0x2A},   {9000, 0xB3, 0x0A},
 };
 
 std::vector<std::int16_t> play(std::size_t chunk) {

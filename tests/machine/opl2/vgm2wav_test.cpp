@@ -1,4 +1,6 @@
 // vgm2wav: the log's timing, the commands it reads and skips, and the files it refuses.
+#include "host/vgm2wav.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "chip.h"
 #include "host/output_file.h"
-#include "host/vgm2wav.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes vgm(const Bytes& commands, std::uint32_t version = 0x151, std::uint32_t data_offset = 0x2C) {
     Bytes file(version >= 0x151 ? 0x60 : 0x40, 0);
     const auto put32 = [&file](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     file[0] = 'V', file[1] = 'g', file[2] = 'm', file[3] = ' ';
     put32(0x08, version);
@@ -32,7 +34,9 @@ Bytes vgm(const Bytes& commands, std::uint32_t version = 0x151, std::uint32_t da
 
 std::vector<std::int16_t> render(const Bytes& file) {
     std::vector<std::int16_t> out;
-    host::render_vgm(file, [&out](std::span<const std::int16_t> s) { out.insert(out.end(), s.begin(), s.end()); });
+    host::render_vgm(file, [&out](std::span<const std::int16_t> s) {
+        out.insert(out.end(), s.begin(), s.end());
+    });
     return out;
 }
 
@@ -66,8 +70,8 @@ TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
 TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
     // 0x62 (735), 0x63 (882), 0x7F (16), with a PSG write, a data block and a
     // four-operand command between them: 1633 log samples in all.
-    Bytes commands = {0x62, 0x50, 0x9F, 0x63, 0x67, 0x66, 0x00, 3, 0, 0, 0, 1, 2, 3,
-                      0xE0, 0, 0, 0, 0, 0x7F};
+    Bytes commands = {0x62, 0x50, 0x9F, 0x63, 0x67, 0x66, 0x00, 3, 0, 0,
+                      0,    1,    2,    3,    0xE0, 0,    0,    0, 0, 0x7F};
     const Bytes tone = tone_commands();
     commands.insert(commands.end(), tone.begin(), tone.end());
     commands.insert(commands.end(), {0x70, 0x66});
@@ -86,8 +90,18 @@ TEST(Vgm2Wav, OldVersionsStartTheDataAfterTheHeader) {
 
 TEST(Vgm2Wav, RefusesFilesItCannotReadWhole) {
     const std::pair<const char*, Bytes> bad[] = {
-        {"not VGM", [] { Bytes f = vgm({0x66}); f[0] = 'X'; return f; }()},
-        {"header cut short", [] { Bytes f = vgm({0x66}); f.resize(0x30); return f; }()},
+        {"not VGM",
+         [] {
+             Bytes f = vgm({0x66});
+             f[0] = 'X';
+             return f;
+         }()},
+        {"header cut short",
+         [] {
+             Bytes f = vgm({0x66});
+             f.resize(0x30);
+             return f;
+         }()},
         {"no end command", vgm({0x61, 1, 0})},
         {"operand cut short", vgm({0x5A, 0x20})},
         {"wait cut short", vgm({0x61, 1})},
@@ -100,10 +114,13 @@ TEST(Vgm2Wav, RefusesFilesItCannotReadWhole) {
 }
 
 TEST(Vgm2Wav, WritesAWavAndNothingForABadFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vgm2wav-test-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vgm2wav-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto write_file = [](const std::filesystem::path& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     write_file(dir / "good.vgm", vgm({0x61, 0x44, 0xAC, 0x66}));
     host::vgm2wav(dir / "good.vgm", dir / "good.wav");
