@@ -43,9 +43,11 @@ Screenshot parse_screenshot(const std::string& spec, double seconds) {
     }
     if (colon == std::string::npos || used != colon || colon + 1 == spec.size() || !(at >= 0.0))
         throw UsageError("--screenshot wants SECONDS:FILE, not \"" + spec + "\"");
-    if (at >= seconds)
-        throw UsageError("--screenshot " + spec + ": Esc is pressed at " + std::to_string(seconds) +
-                         " s, before it");
+    if (at >= seconds) {
+        char text[64];
+        std::snprintf(text, sizeof text, ": Esc ends the recording at %g s, before that", seconds);
+        throw UsageError("--screenshot " + spec + text);
+    }
     return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(spec.substr(colon + 1))};
 }
 

@@ -17,6 +17,10 @@
 int main(int argc, char** argv) {
     CLI::App app{"retrace-tool: record the retrace demo on its virtual PC, and tools around it"};
     app.require_subcommand(1);
+    // Bad usage is one line on standard error, as every other error here.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "retrace-tool: " + std::string(e.what()) + " (see --help)\n";
+    });
 
     host::RecordOptions record;
     CLI::App* record_cmd = app.add_subcommand(

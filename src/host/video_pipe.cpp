@@ -210,25 +210,24 @@ void VideoPipe::pump(std::size_t video_limit, std::size_t sound_limit) {
     } while (wait);
 }
 
-void VideoPipe::fail() {
+int VideoPipe::wait_for_ffmpeg() {
     close_pipes();
     int status = 0;
-    if (ffmpeg_ > 0) ::waitpid(ffmpeg_, &status, 0);
+    if (ffmpeg_ > 0 && ::waitpid(ffmpeg_, &status, 0) < 0) status = -1;
     ffmpeg_ = -1;
+    return status;
+}
+
+void VideoPipe::fail() {
+    wait_for_ffmpeg();
     const std::string reason = last_line(log_);
     throw HostError("ffmpeg failed" + (reason.empty() ? std::string() : ": " + reason));
 }
 
 void VideoPipe::finish() {
     pump(0, 0);
-    close_pipes();
-    int status = 0;
-    if (::waitpid(ffmpeg_, &status, 0) < 0) fail();
-    ffmpeg_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string reason = last_line(log_);
-        throw HostError("ffmpeg failed" + (reason.empty() ? std::string() : ": " + reason));
-    }
+    const int status = wait_for_ffmpeg();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail();
     file_.commit();
 }
 

@@ -41,6 +41,8 @@ private:
     };
     // Writes what each pipe takes; with `limit`, waits until no pipe holds more than it.
     void pump(std::size_t video_limit, std::size_t sound_limit);
+    // Closes the pipes and reaps ffmpeg; returns its wait status.
+    int wait_for_ffmpeg();
     [[noreturn]] void fail();
     void close_pipes();
 

@@ -31,6 +31,18 @@ double host_seconds() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// SDL is told which display servers to look for, from the environment: left to probe, it
+// lets the libraries it tries print their own complaints, and then falls back to drivers
+// that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
+bool choose_video_driver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
+    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    return true;
+}
+
 class FrontEnd {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
@@ -104,11 +116,13 @@ private:
 }  // namespace
 
 int run_window() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const bool named = choose_video_driver();
+    if (!named || SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
                      "to record the demo into files, use retrace-tool record\n",
-                     SDL_GetError());
+                     named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set");
+        SDL_Quit();
         return 1;
     }
     int code;
