@@ -51,9 +51,33 @@ Screenshot parse_screenshot(const std::string& spec, double seconds) {
     return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(spec.substr(colon + 1))};
 }
 
-// Ctrl-C while recording: leave through the same clean-up as any error.
+// Ctrl-C or SIGTERM while recording: leave at the next frame through the same clean-up as
+// any error. A second one ends the process at once, should no frame come.
 volatile std::sig_atomic_t g_interrupted = 0;
-void on_interrupt(int) { g_interrupted = 1; }
+void on_interrupt(int signal) {
+    g_interrupted = 1;
+    std::signal(signal, SIG_DFL);
+}
+
+// The handlers are ours for the length of the run.
+class InterruptHandlers {
+public:
+    InterruptHandlers()
+        : previous_int_(std::signal(SIGINT, on_interrupt)),
+          previous_term_(std::signal(SIGTERM, on_interrupt)) {
+        g_interrupted = 0;
+    }
+    ~InterruptHandlers() {
+        std::signal(SIGINT, previous_int_);
+        std::signal(SIGTERM, previous_term_);
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    void (*previous_int_)(int);
+    void (*previous_term_)(int);
+};
 
 class Interrupted : public HostError {
 public:
@@ -137,15 +161,11 @@ int record(const RecordOptions& options) {
         if (video) video->add_samples(samples);
     };
 
-    const auto previous_handler = std::signal(SIGINT, on_interrupt);
     machine::HeadlessResult result;
-    try {
+    {
+        const InterruptHandlers handlers;
         result = machine::run_headless(shell::run_program, run);
-    } catch (...) {
-        std::signal(SIGINT, previous_handler);
-        throw;
     }
-    std::signal(SIGINT, previous_handler);
 
     for (const Screenshot& shot : screenshots)
         if (!shot.taken)
