@@ -15,7 +15,8 @@ namespace host {
 class AudioRing {
 public:
     // `capacity` is rounded up to a power of two.
-    explicit AudioRing(std::size_t capacity) : buffer_(round_up(capacity)), mask_(buffer_.size() - 1) {}
+    explicit AudioRing(std::size_t capacity)
+        : buffer_(round_up(capacity)), mask_(buffer_.size() - 1) {}
 
     // Producer side. Returns how many samples fitted.
     std::size_t push(std::span<const std::int16_t> samples) {

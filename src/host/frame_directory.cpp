@@ -24,7 +24,8 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std
     if (std::filesystem::exists(directory_, error) &&
         !(std::filesystem::is_directory(directory_, error) &&
           std::filesystem::is_empty(directory_, error)))
-        throw UsageError("--frames " + directory_.string() + ": exists and is not an empty directory");
+        throw UsageError("--frames " + directory_.string() +
+                         ": exists and is not an empty directory");
 
     temporary_ = directory_;
     temporary_ += ".part-" + std::to_string(::getpid());
@@ -42,7 +43,8 @@ FrameDirectory::~FrameDirectory() {
 
 std::string FrameDirectory::file_name(std::uint64_t frame_number) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame_number));
+    std::snprintf(name, sizeof name, "frame-%06llu.png",
+                  static_cast<unsigned long long>(frame_number));
     return name;
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 // Code set 1 of the main block: the key numbers of the first PC keyboard, which that
 // keyboard sent as its codes.
+// clang-format off
 constexpr std::pair<SDL_Scancode, std::uint8_t> kMainBlock[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
@@ -34,6 +35,7 @@ constexpr std::pair<SDL_Scancode, std::uint8_t> kMainBlock[] = {
     {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LALT, 0x38},
     {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A},
 };
+// clang-format on
 
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> make_table() {
     std::array<std::uint8_t, SDL_NUM_SCANCODES> table{};

@@ -21,7 +21,9 @@ PictureLayout layout_picture(int window_width, int window_height) {
     l.height = std::min(l.height, h);
     l.x = (w - l.width) / 2;
     l.y = (h - l.height) / 2;
-    auto whole_scale = [](int size, int source) { return std::max((size + source - 1) / source, 1); };
+    auto whole_scale = [](int size, int source) {
+        return std::max((size + source - 1) / source, 1);
+    };
     l.scale_x = whole_scale(l.width, machine::Frame::kWidth);
     l.scale_y = whole_scale(l.height, machine::Frame::kHeight);
     return l;

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-
 #include "host/colour.h"
 #include "host/output_file.h"
 

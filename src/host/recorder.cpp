@@ -9,8 +9,8 @@
 #include "host/png_writer.h"
 #include "host/program_inputs.h"
 #include "host/trace_writer.h"
-#include "host/video_pipe.h"
 #include "host/vgm_writer.h"
+#include "host/video_pipe.h"
 #include "host/wav_writer.h"
 #include "machine/headless.h"
 #include "shell/shell.h"
@@ -94,7 +94,8 @@ public:
         // Every half second of the recording is often enough for the eye.
         if (!shown_ || now < next_) return;
         next_ = now + machine::seconds_to_cycles(0.5);
-        std::fprintf(stderr, "\rrecording: %.1f of %.1f s", machine::cycles_to_seconds(now), seconds_);
+        std::fprintf(stderr, "\rrecording: %.1f of %.1f s", machine::cycles_to_seconds(now),
+                     seconds_);
         drawn_ = true;
     }
 

@@ -15,10 +15,10 @@ struct RecordOptions {
     std::optional<std::filesystem::path> frames;  // a directory
     std::optional<std::filesystem::path> video;
     std::optional<std::filesystem::path> trace;
-    std::vector<std::string> screenshots;  // "SECONDS:FILE"
+    std::vector<std::string> screenshots;          // "SECONDS:FILE"
     std::optional<std::filesystem::path> module;   // played instead of the embedded one
     std::optional<std::filesystem::path> message;  // plain text, typed instead of ours
-    bool progress = false;  // a progress line on standard error
+    bool progress = false;                         // a progress line on standard error
 };
 
 // Returns the program's return code; throws UsageError or HostError.

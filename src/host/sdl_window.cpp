@@ -15,14 +15,16 @@ namespace {
 constexpr int kInitialWidth = 960;  // 3 x 320, and 720 = 3.6 x 200 at 4:3
 constexpr int kInitialHeight = 720;
 
-[[noreturn]] void fail(const char* what) { throw NoDisplay(std::string(what) + ": " + SDL_GetError()); }
+[[noreturn]] void fail(const char* what) {
+    throw NoDisplay(std::string(what) + ": " + SDL_GetError());
+}
 
 }  // namespace
 
 Window::Window() {
-    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kInitialWidth, kInitialHeight,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
+                         kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) fail("cannot open a window");
     SDL_SetWindowMinimumSize(window_, machine::Frame::kWidth / 2, machine::Frame::kHeight * 3 / 5);
     // The frame loop is paced by the sound, never by the display's refresh.
@@ -53,7 +55,8 @@ void Window::present(const machine::Frame& frame) {
     int pitch;
     if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < Frame::kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) + y * pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) + y * pitch);
         const std::uint8_t* source = &frame.pixels[static_cast<std::size_t>(y * Frame::kWidth)];
         for (int x = 0; x < Frame::kWidth; ++x) row[x] = colours[source[x] & 15];
     }
@@ -64,8 +67,9 @@ void Window::present(const machine::Frame& frame) {
     const PictureLayout layout = layout_picture(width, height);
     if (!scaled_ || layout.scale_x != scaled_x_ || layout.scale_y != scaled_y_) {
         if (scaled_) SDL_DestroyTexture(scaled_);
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    Frame::kWidth * layout.scale_x, Frame::kHeight * layout.scale_y);
+        scaled_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              Frame::kWidth * layout.scale_x, Frame::kHeight * layout.scale_y);
         if (!scaled_) return;
         SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
         scaled_x_ = layout.scale_x;

@@ -21,8 +21,8 @@ constexpr std::uint32_t kChipClockHz = 3'579'545;  // the crystal divided by 4
 // Commands.
 constexpr unsigned char kWriteYm3812 = 0x5A;
 constexpr unsigned char kWaitN = 0x61;
-constexpr unsigned char kWait735 = 0x62;  // one 60 Hz frame
-constexpr unsigned char kWait882 = 0x63;  // one 50 Hz frame
+constexpr unsigned char kWait735 = 0x62;    // one 60 Hz frame
+constexpr unsigned char kWait882 = 0x63;    // one 50 Hz frame
 constexpr unsigned char kWaitShort = 0x70;  // 0x70 + n waits n + 1 samples, n = 0 to 15
 constexpr unsigned char kEnd = 0x66;
 
@@ -56,8 +56,8 @@ void append_wait(std::vector<unsigned char>& out, std::uint64_t samples) {
 // GD3 1.00: eleven NUL-terminated UTF-16LE strings: track, game, system and author, each
 // in English and Japanese, then date, the converter and notes.
 void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
-    const std::u16string_view fields[11] = {title, u"", u"", u"", u"PC (YM3812)", u"",
-                                            u"",    u"", u"", u"retrace-tool record", u""};
+    const std::u16string_view fields[11] = {
+        title, u"", u"", u"", u"PC (YM3812)", u"", u"", u"", u"", u"retrace-tool record", u""};
     std::vector<unsigned char> text;
     for (std::u16string_view field : fields) {
         for (char16_t c : field) {

@@ -30,6 +30,7 @@ constexpr std::size_t kVideoSlack = 8 * kFrameBytes;
 constexpr std::size_t kSoundSlack = 49'716 * 2;  // a second
 
 std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
+    // clang-format off
     return {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
         // Both inputs are described in full here; ffmpeg must not read ahead in one of them
@@ -53,25 +54,29 @@ std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
         "-flags:a", "+bitexact", "-movflags", "+faststart",
         "-f", "mp4", "-y", output.string(),
     };
+    // clang-format on
 }
 
 // A pipe whose ends sit above the descriptors the child is given, so that placing them
 // there is always a real move.
 void open_pipe(int ends[2]) {
     int raw[2];
-    if (::pipe(raw) != 0) throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe(raw) != 0)
+        throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
     for (int i = 0; i < 2; ++i) {
         ends[i] = ::fcntl(raw[i], F_DUPFD_CLOEXEC, 10);
         ::close(raw[i]);
     }
-    if (ends[0] < 0 || ends[1] < 0) throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (ends[0] < 0 || ends[1] < 0)
+        throw HostError(std::string("cannot make a pipe: ") + std::strerror(errno));
 }
 
 std::string last_line(std::FILE* log) {
     std::string text;
     std::rewind(log);
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;)
+        text.append(buffer, n);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const std::size_t start = text.find_last_of('\n');
     return start == std::string::npos ? text : text.substr(start + 1);
@@ -84,7 +89,8 @@ VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
     ::signal(SIGPIPE, SIG_IGN);
 
     log_ = std::tmpfile();
-    if (!log_) throw HostError(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    if (!log_)
+        throw HostError(std::string("cannot make a temporary file: ") + std::strerror(errno));
     int video[2], sound[2];
     open_pipe(video);
     video_.fd = video[1];
@@ -115,7 +121,8 @@ VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
     if (error != 0) {
         ffmpeg_ = -1;
         close_pipes();
-        if (error == ENOENT) throw HostError("--video needs ffmpeg, and there is no ffmpeg on PATH");
+        if (error == ENOENT)
+            throw HostError("--video needs ffmpeg, and there is no ffmpeg on PATH");
         throw HostError(std::string("cannot start ffmpeg: ") + std::strerror(error));
     }
     ::fcntl(video_.fd, F_SETFL, O_NONBLOCK);
@@ -142,7 +149,8 @@ void VideoPipe::close_pipes() {
 void VideoPipe::add_frame(const machine::Frame& frame) {
     if (!started_) {
         // The frame was shown from the start of the retrace before the one that ended it.
-        const std::uint64_t vga_frame = machine::dot_at(frame.retrace_cycle) / machine::kDotsPerFrame;
+        const std::uint64_t vga_frame =
+            machine::dot_at(frame.retrace_cycle) / machine::kDotsPerFrame;
         const machine::Cycles shown_from = machine::retrace_start(vga_frame - 1);
         first_sample_ = (shown_from + machine::kCyclesPerSample - 1) / machine::kCyclesPerSample;
         started_ = true;
@@ -168,7 +176,8 @@ void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
     // Samples that arrive before the first frame cannot be placed yet; the recorder hands
     // sound over only after the frame it belongs to, so there are none to keep.
     if (!started_ || samples_seen_ <= first_sample_) return;
-    if (first < first_sample_) samples = samples.subspan(static_cast<std::size_t>(first_sample_ - first));
+    if (first < first_sample_)
+        samples = samples.subspan(static_cast<std::size_t>(first_sample_ - first));
     std::vector<unsigned char>& out = sound_.pending;
     for (std::int16_t s : samples) {
         const auto u = static_cast<std::uint16_t>(s);
@@ -202,7 +211,8 @@ void VideoPipe::pump(std::size_t video_limit, std::size_t sound_limit) {
                 s.pending.clear();
                 s.sent = 0;
             } else if (s.sent > (1u << 20)) {
-                s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(s.sent));
+                s.pending.erase(s.pending.begin(),
+                                s.pending.begin() + static_cast<std::ptrdiff_t>(s.sent));
                 s.sent = 0;
             }
         }

@@ -70,17 +70,21 @@ private:
             switch (event.type) {
                 // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
                 // press Esc, so that the program leaves by its own shut-down.
-                case SDL_QUIT: keys_.send(pc_->now(), machine::Keyboard::kEscape); break;
+                case SDL_QUIT:
+                    keys_.send(pc_->now(), machine::Keyboard::kEscape);
+                    break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     const std::uint8_t code = set1_code(event.key.keysym.scancode);
                     if (code == 0) break;
-                    keys_.send(pc_->now(), event.type == SDL_KEYDOWN
-                                               ? code
-                                               : static_cast<std::uint8_t>(code | machine::Keyboard::kRelease));
+                    keys_.send(pc_->now(),
+                               event.type == SDL_KEYDOWN
+                                   ? code
+                                   : static_cast<std::uint8_t>(code | machine::Keyboard::kRelease));
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -131,11 +135,13 @@ int run_window() {
         AudioRing ring(kRingSamples);
         std::string why;
         std::unique_ptr<AudioOutput> audio = AudioOutput::open(ring, why);
-        if (!audio) std::fprintf(stderr, "retrace: no sound device (%s); running silent\n", why.c_str());
+        if (!audio)
+            std::fprintf(stderr, "retrace: no sound device (%s); running silent\n", why.c_str());
         FrontEnd front_end(window, std::move(audio), ring);
         code = front_end.run();
     } catch (const NoDisplay& e) {
-        std::fprintf(stderr, "retrace: %s; to record the demo into files, use retrace-tool record\n",
+        std::fprintf(stderr,
+                     "retrace: %s; to record the demo into files, use retrace-tool record\n",
                      e.what());
         code = 1;
     } catch (const machine::MachineFault& e) {

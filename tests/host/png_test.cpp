@@ -64,7 +64,8 @@ std::vector<std::string> chunk_names(const std::vector<unsigned char>& bytes) {
     for (std::size_t at = 8; at + 8 <= bytes.size();) {
         const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
                                    std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
-        std::string name(bytes.begin() + static_cast<long>(at) + 4, bytes.begin() + static_cast<long>(at) + 8);
+        std::string name(bytes.begin() + static_cast<long>(at) + 4,
+                         bytes.begin() + static_cast<long>(at) + 8);
         if (names.empty() || names.back() != name) names.push_back(name);  // IDAT may repeat
         at += 12 + length;
     }
@@ -122,7 +123,8 @@ TEST(Png, ScreenshotRepeatsEachPixelFiveAcrossAndSixDown) {
 TEST(Png, HoldsNoChunkThatChangesFromRunToRun) {
     const auto frame = test_frame();
     const auto bytes = host::encode_png(*frame, {.vga_aspect = true});
-    EXPECT_EQ(chunk_names(bytes), (std::vector<std::string>{"IHDR", "PLTE", "pHYs", "IDAT", "IEND"}));
+    EXPECT_EQ(chunk_names(bytes),
+              (std::vector<std::string>{"IHDR", "PLTE", "pHYs", "IDAT", "IEND"}));
     EXPECT_EQ(bytes, host::encode_png(*frame, {.vga_aspect = true}));
 }
 

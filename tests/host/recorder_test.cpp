@@ -1,5 +1,7 @@
 // retrace-tool record as a whole: what it writes, that it writes the same every time, and
 // how it fails.
+#include "host/recorder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,7 +14,6 @@
 
 #include "host/frame_directory.h"
 #include "host/output_file.h"
-#include "host/recorder.h"
 #include "host/vgm_writer.h"
 #include "machine/headless.h"
 #include "shell/shell.h"
@@ -50,7 +51,8 @@ protected:
 
     std::vector<std::string> files_in(const fs::path& d) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(d)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(d))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -197,9 +199,10 @@ TEST_F(Recorder, VideoIsAnMp4OfH264AndAac) {
     options.seconds = 2.0;
     options.video = dir / "a.mp4";
     ASSERT_EQ(host::record(options), 0);
-    const std::string probe = "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate "
-                              "-of csv=p=0 '" + (dir / "a.mp4").string() + "' > '" +
-                              (dir / "probe.txt").string() + "'";
+    const std::string probe =
+        "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate "
+        "-of csv=p=0 '" +
+        (dir / "a.mp4").string() + "' > '" + (dir / "probe.txt").string() + "'";
     ASSERT_EQ(std::system(probe.c_str()), 0);
     const auto lines = lines_of(dir / "probe.txt");
     ASSERT_EQ(lines.size(), 2u);

@@ -32,7 +32,8 @@ std::vector<Command> commands(const std::vector<unsigned char>& v) {
             out.push_back({op, 0, v.at(at + 1), v.at(at + 2)});
             at += 3;
         } else if (op == 0x61) {
-            out.push_back({op, std::uint64_t{v.at(at + 1)} | std::uint64_t{v.at(at + 2)} << 8, 0, 0});
+            out.push_back(
+                {op, std::uint64_t{v.at(at + 1)} | std::uint64_t{v.at(at + 2)} << 8, 0, 0});
             at += 3;
         } else if (op == 0x62 || op == 0x63) {
             out.push_back({op, op == 0x62 ? 735u : 882u, 0, 0});
@@ -65,11 +66,14 @@ TEST(Vgm, HeaderNamesAYm3812AndPointsPastItself) {
     EXPECT_EQ(u32(v, 0x18), 44'100u);  // one second
     // The GD3 tag, with the title as its first string.
     const std::size_t gd3 = 0x14 + u32(v, 0x14);
-    EXPECT_EQ(std::string(v.begin() + static_cast<long>(gd3), v.begin() + static_cast<long>(gd3) + 4), "Gd3 ");
+    EXPECT_EQ(
+        std::string(v.begin() + static_cast<long>(gd3), v.begin() + static_cast<long>(gd3) + 4),
+        "Gd3 ");
     EXPECT_EQ(u32(v, gd3 + 4), 0x100u);
     EXPECT_EQ(gd3 + 12 + u32(v, gd3 + 8), v.size());
     const unsigned char title[] = {'r', 0, 'e', 0, 't', 0, 'r', 0, 'a', 0, 'c', 0, 'e', 0, 0, 0};
-    EXPECT_TRUE(std::equal(std::begin(title), std::end(title), v.begin() + static_cast<long>(gd3) + 12));
+    EXPECT_TRUE(
+        std::equal(std::begin(title), std::end(title), v.begin() + static_cast<long>(gd3) + 12));
 }
 
 TEST(Vgm, WritesKeepTheirOrderAndValues) {
@@ -109,9 +113,14 @@ TEST(Vgm, LongAndShortWaitsUseTheirCommands) {
         std::vector<unsigned char> ops;
     };
     const Case cases[] = {
-        {1, {0x70}},         {16, {0x7F}},         {17, {0x61}},
-        {735, {0x62}},       {882, {0x63}},        {65'535, {0x61}},
-        {65'536, {0x61, 0x70}}, {200'000, {0x61, 0x61, 0x61, 0x61}},
+        {1, {0x70}},
+        {16, {0x7F}},
+        {17, {0x61}},
+        {735, {0x62}},
+        {882, {0x63}},
+        {65'535, {0x61}},
+        {65'536, {0x61, 0x70}},
+        {200'000, {0x61, 0x61, 0x61, 0x61}},
     };
     for (const Case& c : cases) {
         // A sample count back to the clock: the first cycle at which it is reached.

@@ -61,7 +61,8 @@ TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
         std::int16_t block[13];
         const int n = std::min(13, kCount - sent);
         for (int i = 0; i < n; ++i) block[i] = static_cast<std::int16_t>(sent + i);
-        sent += static_cast<int>(ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n))));
+        sent += static_cast<int>(
+            ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n))));
     }
     consumer.join();
 }
@@ -72,15 +73,16 @@ TEST(Pacing, SoundQueueAboveItsTargetIsSleptOff) {
     constexpr double kRate = 49'716;
     EXPECT_EQ(host::sound_paced_wait(0, kRate), 0.0);
     EXPECT_EQ(host::sound_paced_wait(static_cast<std::size_t>(0.045 * kRate), kRate), 0.0);
-    EXPECT_NEAR(host::sound_paced_wait(static_cast<std::size_t>(0.060 * kRate), kRate), 0.015, 1e-4);
+    EXPECT_NEAR(host::sound_paced_wait(static_cast<std::size_t>(0.060 * kRate), kRate), 0.015,
+                1e-4);
 }
 
 TEST(Pacing, WallClockKeepsVirtualTimeOnTheHostsClock) {
     host::WallClockPacer pacer;
-    EXPECT_EQ(pacer.wait(5.0, 100.0), 0.0);              // the anchor
-    EXPECT_NEAR(pacer.wait(5.1, 100.02), 0.08, 1e-9);   // ahead: sleep the difference
-    EXPECT_EQ(pacer.wait(5.2, 100.4), 0.0);              // 0.2 s behind: run on to catch up
-    EXPECT_NEAR(pacer.wait(5.6, 100.5), 0.1, 1e-9);     // the old anchor still holds
+    EXPECT_EQ(pacer.wait(5.0, 100.0), 0.0);            // the anchor
+    EXPECT_NEAR(pacer.wait(5.1, 100.02), 0.08, 1e-9);  // ahead: sleep the difference
+    EXPECT_EQ(pacer.wait(5.2, 100.4), 0.0);            // 0.2 s behind: run on to catch up
+    EXPECT_NEAR(pacer.wait(5.6, 100.5), 0.1, 1e-9);    // the old anchor still holds
 }
 
 TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
@@ -94,6 +96,7 @@ TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
 // Keys.
 
 TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
+    // clang-format off
     const std::pair<SDL_Scancode, int> cases[] = {
         {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
         {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_Q, 0x10},   {SDL_SCANCODE_RETURN, 0x1C},
@@ -104,7 +107,9 @@ TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
         // Outside the main block: no code.
         {SDL_SCANCODE_F1, 0}, {SDL_SCANCODE_UP, 0}, {SDL_SCANCODE_KP_ENTER, 0}, {SDL_SCANCODE_UNKNOWN, 0},
     };
-    for (const auto& [key, code] : cases) EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
+    // clang-format on
+    for (const auto& [key, code] : cases)
+        EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
 }
 
 TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
@@ -133,8 +138,8 @@ TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
         {1920, 1080, {240, 0, 1440, 1080, 5, 6}},  // wide: bars left and right
         {800, 1000, {0, 200, 800, 600, 3, 3}},     // tall: bars above and below
         {320, 240, {0, 0, 320, 240, 1, 2}},
-        {1601, 1200, {0, 0, 1600, 1200, 5, 6}},    // an odd column: bars of 0 and 1
-        {0, 0, {0, 0, 1, 1, 1, 1}},                // minimised
+        {1601, 1200, {0, 0, 1600, 1200, 5, 6}},  // an odd column: bars of 0 and 1
+        {0, 0, {0, 0, 1, 1, 1, 1}},              // minimised
     };
     for (const Case& c : cases) {
         const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
