@@ -20,6 +20,8 @@ void write_file(const std::filesystem::path& path, std::span<const unsigned char
 }  // namespace
 
 FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {
+    // "frames/" names the directory "frames", and the temporary one goes beside it.
+    if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
     if (std::filesystem::exists(directory_, error) &&
         !(std::filesystem::is_directory(directory_, error) &&

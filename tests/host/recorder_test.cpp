@@ -114,7 +114,7 @@ TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
 TEST_F(Recorder, FramesListingFollowsTheVgaFrameRate) {
     host::RecordOptions options;
     options.seconds = 10.0;
-    options.frames = dir / "frames";
+    options.frames = dir / "frames/";  // the trailing separator names the same directory
     ASSERT_EQ(host::record(options), 0);
 
     const auto lines = lines_of(dir / "frames" / "frames.tsv");
