@@ -194,6 +194,27 @@ TEST_F(Recorder, VideoNeedsFfmpegAndSaysSo) {
     EXPECT_TRUE(files_in(dir).empty());
 }
 
+TEST_F(Recorder, AFailingFfmpegIsReportedWithItsOwnWordsAndLeavesNothing) {
+    const fs::path bin = dir / "bin";
+    fs::create_directory(bin);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    host::RecordOptions options;
+    options.seconds = 1.0;
+    options.video = dir / "a.mp4";
+    options.wav = dir / "a.wav";
+    try {
+        host::record(options);
+        ADD_FAILURE() << "a failed ffmpeg went unnoticed";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(std::string(e.what()), "ffmpeg failed: Unknown encoder 'libx264'");
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bin"}));
+}
+
 TEST_F(Recorder, VideoIsAnMp4OfH264AndAac) {
     host::RecordOptions options;
     options.seconds = 2.0;
