@@ -98,9 +98,13 @@ private:
             audio_started_ = true;
         }
         if (audio_ && audio_->playing()) {
-            for (double wait; (wait = sound_paced_wait(ring_.size(), AudioOutput::kRate)) > 0.0;) {
+            // A device that stops taking sound without saying so must not keep the window
+            // from its events: after a while the frame runs on regardless.
+            double slept = 0.0;
+            for (double wait; (wait = sound_paced_wait(ring_.size(), AudioOutput::kRate)) > 0.0 &&
+                              slept < kMaxLag && audio_->playing();) {
                 sleep_for(wait);
-                if (!audio_->playing()) break;
+                slept += wait;
             }
             return;
         }
