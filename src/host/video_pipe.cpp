@@ -88,7 +88,7 @@ VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
     // A dead ffmpeg must show up as a failed write that we report, not end us silently.
     ::signal(SIGPIPE, SIG_IGN);
 
-    log_ = std::tmpfile();
+    log_.reset(std::tmpfile());
     if (!log_)
         throw HostError(std::string("cannot make a temporary file: ") + std::strerror(errno));
     int video[2], sound[2];
@@ -106,7 +106,7 @@ VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ::fileno(log_), 2);
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(log_.get()), 2);
     posix_spawn_file_actions_adddup2(&actions, video[0], kVideoFd);
     posix_spawn_file_actions_adddup2(&actions, sound[0], kSoundFd);
 
@@ -136,14 +136,16 @@ VideoPipe::~VideoPipe() {
         int status;
         ::waitpid(ffmpeg_, &status, 0);
     }
-    if (log_) std::fclose(log_);
+}
+
+void VideoPipe::Stream::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 void VideoPipe::close_pipes() {
-    for (Stream* s : {&video_, &sound_}) {
-        if (s->fd >= 0) ::close(s->fd);
-        s->fd = -1;
-    }
+    video_.close();
+    sound_.close();
 }
 
 void VideoPipe::add_frame(const machine::Frame& frame) {
@@ -230,7 +232,7 @@ int VideoPipe::wait_for_ffmpeg() {
 
 void VideoPipe::fail() {
     wait_for_ffmpeg();
-    const std::string reason = last_line(log_);
+    const std::string reason = last_line(log_.get());
     throw HostError("ffmpeg failed" + (reason.empty() ? std::string() : ": " + reason));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,10 +35,15 @@ public:
 
 private:
     struct Stream {
-        int fd = -1;
+        int fd = -1;  // our end of the pipe
         std::vector<unsigned char> pending;
         std::size_t sent = 0;
         std::size_t queued() const { return pending.size() - sent; }
+        void close();
+        ~Stream() { close(); }
+    };
+    struct CloseFile {
+        void operator()(std::FILE* f) const { std::fclose(f); }
     };
     // Writes what each pipe takes; with `limit`, waits until no pipe holds more than it.
     void pump(std::size_t video_limit, std::size_t sound_limit);
@@ -46,8 +52,8 @@ private:
     [[noreturn]] void fail();
     void close_pipes();
 
-    OutputFile file_;  // ffmpeg writes its temporary name
-    std::FILE* log_ = nullptr;
+    OutputFile file_;                            // ffmpeg writes its temporary name
+    std::unique_ptr<std::FILE, CloseFile> log_;  // what ffmpeg says on its standard error
     pid_t ffmpeg_ = -1;
     Stream video_;
     Stream sound_;
