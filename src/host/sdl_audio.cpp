@@ -1,6 +1,8 @@
 #include "host/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <span>
@@ -10,9 +12,33 @@ namespace host {
 namespace {
 // About 10 ms a callback: small beside the queue the pacing keeps.
 constexpr Uint16 kCallbackSamples = 512;
+
+// The sound libraries SDL tries in turn print their own complaints about every server and
+// card they do not find; the demo prints nothing in normal use and one line without sound,
+// so while the device is sought their standard error goes nowhere.
+class QuietStandardError {
+public:
+    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, std::string& error) {
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
