@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # retrace in a real window, on a virtual X server: it shows the picture, Esc ends it with
 # code 0 within a second, and so does closing the window; its sound reaches the device.
-# usage: window_test.sh RETRACE CLOSE_WINDOW CASE   (CASE: esc, close or sound)
+# Without a display it says so in one line; without sound, in one line, and runs on.
+# usage: window_test.sh RETRACE CLOSE_WINDOW CASE
+#   (CASE: esc, close, sound, silent or nodisplay)
 set -euo pipefail
 retrace=$1 close_window=$2 case=$3
 
@@ -20,6 +22,16 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; [ -s "$work/stderr" ] && sed 's/^/  retrace: /' "$work/stderr"; exit 1; }
 
+if [ "$case" = nodisplay ]; then
+    code=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$retrace" >"$work/stdout" 2>"$work/stderr" || code=$?
+    [ "$code" = 1 ] || fail "exit code $code without a display"
+    [ "$(wc -l <"$work/stderr")" = 1 ] || fail "not one line on standard error"
+    grep -q "retrace-tool record" "$work/stderr" || fail "no pointer to retrace-tool record"
+    cat "$work/stderr"
+    exit 0
+fi
+
 # A display number of our own: -displayfd has the server pick a free one.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -27,7 +39,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
+if [ "$case" = silent ]; then
+    export SDL_AUDIODRIVER=no-such-driver
+else
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
+fi
 "$retrace" >"$work/stdout" 2>"$work/stderr" &
 retrace_pid=$!
 
@@ -71,7 +87,7 @@ esc)
     xdotool key Escape
     waited_exit "$start"
     ;;
-close)
+close | silent)
     start=$(date +%s%N)
     "$close_window" "$window"
     waited_exit "$start"
@@ -89,4 +105,9 @@ sound)
     ;;
 esac
 [ -s "$work/stdout" ] && fail "retrace printed: $(cat "$work/stdout")"
+if [ "$case" = silent ]; then
+    [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q "running silent" "$work/stderr" ||
+        fail "no sound device is not one warning line"
+    cat "$work/stderr"
+fi
 exit 0
