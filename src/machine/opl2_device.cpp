@@ -26,8 +26,10 @@ void Opl2Device::write_data(Cycles now, std::uint8_t value) {
     render_until(now);
     regs_[index_] = value;
     writes_.push_back({now, index_, value});
-    // The chip's master clock is the crystal divided by 4.
-    const auto clock_in_pass = static_cast<unsigned>((now % kCyclesPerSample) / 4);
+    // The chip's master clock is the crystal divided by 4, and a data pulse that starts
+    // between two of its edges is first seen at the later one: rounded up, so the last
+    // crystal cycles of a pass give 72, which acts as the next pass's clock 0.
+    const auto clock_in_pass = static_cast<unsigned>((now % kCyclesPerSample + 3) / 4);
     synth_.write(index_, value, clock_in_pass);
 }
 

@@ -20,7 +20,7 @@ class Synth {
 public:
     Synth();
 
-    // A register write, placed on the bus `clock_in_pass` master clocks (0-71) into the
+    // A register write, placed on the bus `clock_in_pass` master clocks (0-72) into the
     // pass that makes the next sample generate() produces.
     void write(std::uint8_t reg, std::uint8_t value, unsigned clock_in_pass);
     // A register write known only by the sample it comes before (the next one).

@@ -11,7 +11,8 @@ namespace machine::opl2 {
 
 class WriteTiming {
 public:
-    // A write whose data pulse starts `clock` master clocks (0-71) into its pass.
+    // A write whose data pulse starts `clock` master clocks (0-72) into its pass; 72 is
+    // the next pass's clock 0, one pass later in every rule.
     static WriteTiming at_clock(unsigned clock) { return WriteTiming(clock); }
     // A write known only by the sample it comes before: placed just in time for the
     // carriers (channel registers) or for every slot (all others).

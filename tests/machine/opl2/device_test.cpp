@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/clock.h"
+#include "machine/opl2/write_timing.h"
 #include "machine/opl2_device.h"
 
 namespace {
@@ -42,9 +43,38 @@ TEST(Opl2Device, WritesTakeEffectByTheirMasterClockInThePass) {
     // Slot 9 takes a level written by master clock 25 of pass p from pass p + 1, and one
     // written a clock later from p + 2. A master clock is four crystal cycles.
     constexpr Cycles kPass = 100 * kCyclesPerSample;
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 24 + 1), 101);
     EXPECT_EQ(first_changed_sample(kPass + 4 * 25), 101);
-    EXPECT_EQ(first_changed_sample(kPass + 4 * 25 + 3), 101);
     EXPECT_EQ(first_changed_sample(kPass + 4 * 26), 102);
+    // A pulse that starts between two master clocks is first seen at the later one.
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 25 + 1), 102);
+    EXPECT_EQ(first_changed_sample(kPass + 4 * 25 + 3), 102);
+}
+
+TEST(Opl2Device, APulseInThePassesLastMasterClockActsAsTheNextPassesFirst) {
+    // Slot 9's level from pass p + 2 whether written in pass p's last clock, between it
+    // and pass p + 1's first, or at that first clock: rounding up must not wrap back to
+    // pass p's start, which would give p + 1.
+    constexpr Cycles kNext = 101 * kCyclesPerSample;
+    EXPECT_EQ(first_changed_sample(kNext - 4), 102);
+    EXPECT_EQ(first_changed_sample(kNext - 1), 102);
+    EXPECT_EQ(first_changed_sample(kNext), 102);
+}
+
+TEST(Opl2Device, ClockSeventyTwoIsTheNextPassesClockZero) {
+    using machine::opl2::WriteTiming;
+    const WriteTiming end = WriteTiming::at_clock(72), next = WriteTiming::at_clock(0);
+    for (int slot = 0; slot < 18; ++slot) {
+        EXPECT_EQ(end.operator_register(slot), next.operator_register(slot) + 1) << slot;
+        EXPECT_EQ(end.depth(slot), next.depth(slot) + 1) << slot;
+    }
+    for (int channel = 0; channel < 9; ++channel) {
+        EXPECT_EQ(end.frequency(channel, false), next.frequency(channel, false) + 1) << channel;
+        EXPECT_EQ(end.frequency(channel, true), next.frequency(channel, true) + 1) << channel;
+        EXPECT_EQ(end.connection(channel), next.connection(channel) + 1) << channel;
+        EXPECT_EQ(end.feedback(channel), next.feedback(channel) + 1) << channel;
+    }
+    EXPECT_EQ(end.rhythm(), next.rhythm() + 1);
 }
 
 }  // namespace
