@@ -37,6 +37,8 @@ public:
     const std::vector<ChipWrite>& writes() const { return writes_; }
     std::uint8_t reg(std::uint8_t index) const { return regs_[index]; }
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
+    // The log is for runs that end: a front end that may run for hours turns it off.
+    void set_keep_writes(bool keep) { keep_writes_ = keep; }
 
 private:
     std::uint8_t index_ = 0;
@@ -46,6 +48,7 @@ private:
     std::uint64_t rendered_ = 0;
     std::vector<std::int16_t> samples_;
     bool keep_samples_ = true;
+    bool keep_writes_ = true;
 };
 
 }  // namespace machine

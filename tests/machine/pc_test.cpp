@@ -273,6 +273,11 @@ TEST_F(PcTest, ChipWritesAreLoggedWithTheirClockTime) {
     EXPECT_EQ(pc.opl2().writes()[0], (machine::ChipWrite{pc.now(), 0xB0, 0x31}));
     EXPECT_EQ(pc.opl2().reg(0xB0), 0x31);
     EXPECT_EQ(platform::in8(0x388) & 0x1F, 0x06);
+
+    pc.opl2().set_keep_writes(false);
+    platform::out8(0x389, 0x11);
+    EXPECT_EQ(pc.opl2().writes().size(), 1u) << "a long run keeps no log";
+    EXPECT_EQ(pc.opl2().reg(0xB0), 0x11) << "but the write still reaches the chip";
 }
 
 void terminate_with_seven() { platform::dos_terminate(7); }
