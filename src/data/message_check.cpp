@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/describe_byte.h"
 #include "data/message.h"
 #include "display/glyphs.h"
 
@@ -17,15 +18,6 @@ static_assert(static_cast<std::uint8_t>(kMessageKey - kEndMarker) != kTerminator
 
 std::uint8_t stored(std::uint8_t plain) { return static_cast<std::uint8_t>(kMessageKey - plain); }
 
-std::string describe(std::uint8_t c) {
-    char text[16];
-    if (c >= 0x20 && c < 0x7F)
-        std::snprintf(text, sizeof text, "'%c'", static_cast<char>(c));
-    else
-        std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(c));
-    return text;
-}
-
 std::string number(std::size_t n) { return std::to_string(n); }
 
 }  // namespace
@@ -34,7 +26,7 @@ StoredMessage store_message(std::string_view plain) {
     StoredMessage out;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(plain[i]);
-        const std::string where = "character " + number(i + 1) + " (" + describe(c) + ")";
+        const std::string where = "character " + number(i + 1) + " (" + describe_byte(c) + ")";
         if (c == kEndMarker)
             out.errors.push_back({i, where + " is the end marker and would end the message there"});
         // The first byte is converted before the terminator is looked for, so only the
@@ -75,7 +67,7 @@ MessageSource read_message_source(std::string_view text) {
             if (c != ' ' && display::glyph_for(c) == display::kNoGlyph)
                 error(
                     n + 1, m + 1,
-                    describe(c) +
+                    describe_byte(c) +
                         " has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the space");
         }
         if (line.size() != kLineChars)

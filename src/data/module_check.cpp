@@ -1,5 +1,7 @@
 #include "data/module_check.h"
 
+#include "data/describe_byte.h"
+
 #include <cstdio>
 #include <set>
 
@@ -33,15 +35,6 @@ std::uint32_t field_value(std::span<const std::uint8_t> image, std::size_t at, i
 }
 
 bool is_hex_digit(std::uint8_t b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); }
-
-std::string describe_byte(std::uint8_t b) {
-    char text[24];
-    if (b >= 0x20 && b < 0x7F)
-        std::snprintf(text, sizeof text, "'%c'", static_cast<char>(b));
-    else
-        std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(b));
-    return text;
-}
 
 std::string hex(unsigned value, int digits) {
     char text[16];
