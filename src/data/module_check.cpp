@@ -1,9 +1,9 @@
 #include "data/module_check.h"
 
-#include "data/describe_byte.h"
-
 #include <cstdio>
 #include <set>
+
+#include "data/describe_byte.h"
 
 namespace data {
 
