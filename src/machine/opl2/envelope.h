@@ -50,8 +50,13 @@ public:
     std::uint16_t level() const { return level_; }
     EnvelopeState state() const { return state_; }
     // Left out of the mix: on this chip a silent operator adds nothing, not even the -1
-    // of a negative half.
-    bool muted() const { return state_ != EnvelopeState::attack && level_ >= kSilentZone; }
+    // of a negative half, unless it is attacking. The mix reads the key as it stands in
+    // this sample, so a key-on event counts as attacking already in its own sample and a
+    // key-off as released.
+    bool muted(bool key) const {
+        return level_ >= kSilentZone &&
+               !(key && (state_ == EnvelopeState::attack || state_ == EnvelopeState::release));
+    }
     // Idle: nothing will change until the key does.
     bool idle(bool key) const {
         return level_ == kSilent && state_ != EnvelopeState::attack &&

@@ -137,7 +137,7 @@ TEST(Envelope, ReleaseSnapsToSilenceAtTheTopOfTheScale) {
     envelope.until(true, [](auto& g) { return g.state() == EnvelopeState::sustain; });
     EXPECT_EQ(envelope.until(false, [](auto& g) { return g.level() >= 504; }), 505);
     EXPECT_EQ(envelope.generator.level(), 504);
-    EXPECT_TRUE(envelope.generator.muted());
+    EXPECT_TRUE(envelope.generator.muted(false));
     envelope.clock(false);
     EXPECT_EQ(envelope.generator.level(), 511);
 }

@@ -273,6 +273,54 @@ TEST(Synth, ReleasedOperatorsLeaveExactSilence) {
     EXPECT_EQ(opl2_test::peak(chip.run(5000)), 0);
 }
 
+// The phase output of an operator keyed at sample `keyed` with increment 4640 (F 580,
+// block 4, MULT 1), at sample n: negative in the second half of the cycle.
+bool negative_half(long n, long keyed) {
+    return ((((n - keyed) * 4640) & 0x7FFFF) >> 9 & 512) != 0;
+}
+
+TEST(Synth, ASilentOperatorIsHeardFromItsKeyOnSample) {
+    // Its -1s in a negative half are left out while it rests, but the key-on sample,
+    // which still plays the old silent attenuation, already counts as attacking.
+    for (long at = 2000; at < 2120; at += 7) {
+        Chip chip;
+        chip.carrier_tone(3, 580, 4);  // keyed at sample 0
+        chip.write(0x8B, 0x0F);
+        chip.skip(500);
+        chip.key_off(3, 580, 4);
+        chip.skip(static_cast<std::size_t>(at - 500));
+        chip.key_on(3, 580, 4);
+        const auto out = chip.run(2);
+        EXPECT_EQ(out[0], negative_half(at, 0) ? -1 : 0) << at;
+        EXPECT_EQ(out[1], machine::opl2::operator_output(0, 4640 >> 9, 0)) << at;
+    }
+}
+
+TEST(Synth, TheFirstThreeModulatorsAreHeardByTheirCarriersKey) {
+    // A key-on known by its sample reaches channels 0-2's carriers a pass before their
+    // modulators; an additive modulator leaves the silent range with the carrier's key,
+    // one sample before its own key-on event.
+    for (const int channel : {1, 4}) {
+        const long keyed = channel <= 2 ? 1 : 0;
+        const long lead = channel <= 2 ? 1 : 0;
+        // Key-on samples of the carrier where the modulator's phase is negative from
+        // there to its own key-on event.
+        long at = 3000;
+        while (!negative_half(at, keyed) || !negative_half(at + lead, keyed)) ++at;
+        Chip chip;
+        chip.modulator_tone(channel, 580, 4, 0);
+        chip.write(static_cast<std::uint8_t>(0x80 + Chip::kModulatorOffset[channel]), 0x0F);
+        chip.skip(500);
+        chip.key_off(channel, 580, 4);
+        chip.skip(static_cast<std::size_t>(at - 500));
+        chip.key_on(channel, 580, 4);
+        const auto out = chip.run(3);
+        for (long i = 0; i <= lead; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], -1) << "channel " << channel << " " << i;
+        EXPECT_GT(out[static_cast<std::size_t>(lead + 1)], 0) << "channel " << channel;
+    }
+}
+
 TEST(Synth, ChannelAddressesNineToBAndEToFAnswerForTheFirstChannels) {
     // The decoder takes low nibbles 9-B as channels 0-2 and E-F as channels 0-1.
     const std::pair<std::uint8_t, int> aliases[] = {{0x09, 0}, {0x0A, 1}, {0x0B, 2},
