@@ -33,22 +33,22 @@ struct Screenshot {
     bool taken = false;
 };
 
-Screenshot parse_screenshot(const std::string& spec, double seconds) {
-    const std::size_t colon = spec.find(':');
+Screenshot parse_screenshot(const std::string& request, double seconds) {
+    const std::size_t colon = request.find(':');
     double at = -1.0;
     std::size_t used = 0;
     try {
-        if (colon != std::string::npos) at = std::stod(spec.substr(0, colon), &used);
+        if (colon != std::string::npos) at = std::stod(request.substr(0, colon), &used);
     } catch (const std::exception&) {
     }
-    if (colon == std::string::npos || used != colon || colon + 1 == spec.size() || !(at >= 0.0))
-        throw UsageError("--screenshot wants SECONDS:FILE, not \"" + spec + "\"");
+    if (colon == std::string::npos || used != colon || colon + 1 == request.size() || !(at >= 0.0))
+        throw UsageError("--screenshot wants SECONDS:FILE, not \"" + request + "\"");
     if (at >= seconds) {
         char text[64];
         std::snprintf(text, sizeof text, ": Esc ends the recording at %g s, before that", seconds);
-        throw UsageError("--screenshot " + spec + text);
+        throw UsageError("--screenshot " + request + text);
     }
-    return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(spec.substr(colon + 1))};
+    return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(request.substr(colon + 1))};
 }
 
 // Ctrl-C or SIGTERM while recording: leave at the next frame through the same clean-up as
@@ -123,8 +123,8 @@ int record(const RecordOptions& options) {
     // Every output is opened before the run, so that a path that cannot be written fails
     // at once rather than after a long recording.
     std::vector<Screenshot> screenshots;
-    for (const std::string& spec : options.screenshots)
-        screenshots.push_back(parse_screenshot(spec, options.seconds));
+    for (const std::string& request : options.screenshots)
+        screenshots.push_back(parse_screenshot(request, options.seconds));
     std::unique_ptr<FrameDirectory> frames;
     if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
     std::unique_ptr<OutputFile> vgm_file;

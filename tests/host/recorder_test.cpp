@@ -145,12 +145,12 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
     const std::string shot = (dir / "shot.png").string();
     const std::vector<std::string> bad_screenshots = {"shot.png", "x:" + shot, "1:", "-1:" + shot,
                                                       "5:" + shot};
-    for (const std::string& spec : bad_screenshots) {
+    for (const std::string& request : bad_screenshots) {
         host::RecordOptions options;
         options.seconds = 5.0;
         options.wav = dir / "a.wav";
-        options.screenshots = {spec};
-        EXPECT_THROW(host::record(options), host::UsageError) << spec;
+        options.screenshots = {request};
+        EXPECT_THROW(host::record(options), host::UsageError) << request;
     }
     for (double seconds : {-1.0, 1e9}) {
         host::RecordOptions options;
