@@ -1,8 +1,8 @@
 #!/bin/sh
 # Whole-process timing of retrace-tool vgm2wav on busy song-like logs (9 and 4 channels),
-# from an optimised build tree: bench/time_vgm2wav.sh [BUILD_DIR=build/release] [SECONDS=120]
+# from an optimised build tree: bench/time_vgm2wav.sh [BUILD_DIR=build] [SECONDS=120]
 set -eu
-build=${1:-build/release}
+build=${1:-build}
 seconds=${2:-120}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
