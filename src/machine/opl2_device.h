@@ -28,7 +28,7 @@ public:
     void write_data(Cycles now, std::uint8_t value);
     std::uint8_t read_status(Cycles now);
 
-    // Renders every sample that begins before `now`.
+    // Renders every sample whose pass has ended by `now`.
     void render_until(Cycles now);
     // The samples rendered since the last call.
     std::vector<std::int16_t> take_samples();

@@ -431,6 +431,39 @@ TEST(Synth, WritesReachEachSlotAtItsTurnInThePass) {
     }
 }
 
+TEST(Synth, AKeyOffAndKeyOnReachingASlotInOnePassDoNotRetrigger) {
+    // Channel 3 sounding; its key lowered and raised again at the given master clocks
+    // (the second in the next pass when it is smaller). Its slots take the key from the
+    // pass after a write at clock 2 or later, from the same pass up to clock 1.
+    struct Case {
+        unsigned off_clock, on_clock;
+        bool next_pass, retriggers;
+    };
+    const Case cases[] = {
+        {1, 2, false, true},   // off from pass p, on from p + 1
+        {2, 3, false, false},  // both from p + 1
+        {50, 0, true, false},  // both from p + 1
+        {50, 2, true, true},   // off from p + 1, on from p + 2
+    };
+    for (const Case& c : cases) {
+        Chip chip, twin;
+        for (Chip* each : {&chip, &twin}) {
+            each->carrier_tone(3, 580, 4);
+            each->write(0x8B, 0x0F);  // a quick release, so a retrigger shows at once
+            each->skip(1000);
+        }
+        chip.synth.write(0xB3, 0x12, c.off_clock);
+        if (c.next_pass) {
+            std::int16_t one[1];
+            chip.synth.generate(one);
+            twin.skip(1);
+        }
+        chip.synth.write(0xB3, 0x32, c.on_clock);
+        EXPECT_EQ(chip.run(200) != twin.run(200), c.retriggers)
+            << "off at " << c.off_clock << ", on at " << c.on_clock;
+    }
+}
+
 TEST(Synth, TimerOneDetectionSequence) {
     Chip chip;
     chip.write(0x04, 0x60);
