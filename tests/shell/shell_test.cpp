@@ -91,6 +91,27 @@ TEST(Main, OnlyEscapePressedEndsTheLoop) {
     EXPECT_LT(result.end_cycle, 3 * kSecond + kSecond / 10);
 }
 
+// The video mode in force at each timer programming (0x36 to port 0x43): the player's
+// start, each of its ticks, and its stop.
+struct ModeAtTimerWrites : machine::AccessObserver {
+    void on_access(const machine::Access& a) override {
+        if (a.kind == machine::Access::Kind::port_out && a.address == 0x43 && a.value == 0x36)
+            modes.push_back(machine::Pc::current().vga().mode());
+    }
+    std::vector<std::uint8_t> modes;
+};
+
+TEST(Main, ShutsDownTextModeFirstThenThePlayer) {
+    ModeAtTimerWrites watch;
+    machine::HeadlessOptions options = machine::press_escape_at(kSecond / 2);
+    options.observer = &watch;
+    EXPECT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    ASSERT_GE(watch.modes.size(), 3u);
+    EXPECT_EQ(watch.modes.front(), 0x03) << "the player starts before the screen changes mode";
+    EXPECT_EQ(watch.modes[1], 0x0D) << "the music plays under the picture";
+    EXPECT_EQ(watch.modes.back(), 0x03) << "the player stops after text mode is back";
+}
+
 TEST(Main, NeverEndsWithoutEscape) {
     EXPECT_THROW(run_with_keys({{kSecond / 2, 0x81}}, 2 * kSecond), machine::MachineFault);
 }
