@@ -112,6 +112,41 @@ TEST(Main, ShutsDownTextModeFirstThenThePlayer) {
     EXPECT_EQ(watch.modes.back(), 0x03) << "the player stops after text mode is back";
 }
 
+// After each Start Address Low write, where the next 32-bit store (the drawing pass's
+// clear of its window, which begins at draw_page + 7) lands.
+struct PageOrder : machine::AccessObserver {
+    void on_access(const machine::Access& a) override {
+        using Kind = machine::Access::Kind;
+        if (a.kind == Kind::port_out && a.address == 0x3D4 && (a.value & 0xFF) == 0x0D) {
+            shown.push_back(static_cast<std::uint8_t>(a.value >> 8));
+            waiting = true;
+        } else if (waiting && a.kind == Kind::video_write && a.width == 32) {
+            cleared.push_back(a.address);
+            waiting = false;
+        }
+    }
+    std::vector<std::uint8_t> shown;
+    std::vector<std::uint16_t> cleared;
+    bool waiting = false;
+};
+
+TEST(FramePass, DrawsEachPageWhileTheOtherIsShown) {
+    PageOrder order;
+    machine::HeadlessOptions options = machine::press_escape_at(kSecond / 4);
+    options.observer = &order;
+    EXPECT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    ASSERT_GE(order.cleared.size(), 4u);
+    for (std::size_t i = 0; i < order.cleared.size(); ++i) {
+        if (i % 2 == 0) {
+            EXPECT_EQ(order.shown[i], 0x68) << "page 1 shown (start 8040), pass " << i / 2;
+            EXPECT_EQ(order.cleared[i], 8 + 7) << "page 0 drawn";
+        } else {
+            EXPECT_EQ(order.shown[i], 0x28) << "page 0 shown (start 40), pass " << i / 2;
+            EXPECT_EQ(order.cleared[i], 8008 + 7) << "page 1 drawn";
+        }
+    }
+}
+
 TEST(Main, NeverEndsWithoutEscape) {
     EXPECT_THROW(run_with_keys({{kSecond / 2, 0x81}}, 2 * kSecond), machine::MachineFault);
 }
