@@ -1,5 +1,6 @@
 #include "data/module_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -70,8 +71,10 @@ void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_del
 void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s, std::uint8_t pattern,
                  std::vector<std::string>& errors) {
     const std::size_t start = pattern_start(s, pattern);
+    // Cells from the tenth on are carried but never read, so whatever they hold is harmless.
+    const std::size_t played = std::min<std::size_t>(s.channel_count, kMaxPlayedChannels);
     for (std::size_t row = 0; row < kRowsPerPattern; ++row)
-        for (std::size_t channel = 0; channel < s.channel_count; ++channel) {
+        for (std::size_t channel = 0; channel < played; ++channel) {
             const std::size_t cell = start + (row * s.channel_count + channel) * kCellSize;
             const std::uint8_t instrument = image[cell + 1];
             if (instrument > s.records)
