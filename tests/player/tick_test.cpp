@@ -96,6 +96,29 @@ TEST_F(Tick, ARecordOfAnotherKindLoadsNothingButTheCellStillActs) {
     }
 }
 
+TEST_F(Tick, ANoteByteGivesItsOctaveAndSemitoneOrFreqWordZero) {
+    struct Case {
+        std::uint8_t note;
+        player::FreqWord word;
+    };
+    // Semitone nibbles 0 and 13 to 15 and octaves 8 to 15 still start a note, at 0.
+    const Case cases[] = {
+        {0x01, 0x0157}, {0x0C, 0x0287}, {0x41, 0x1157}, {0x4C, 0x1287},
+        {0x75, 0x1DB0}, {0x7C, 0x1E87}, {0x40, 0x0000}, {0x4D, 0x0000},
+        {0x4F, 0x0000}, {0x81, 0x0000}, {0xFC, 0x0000}, {0xFF, 0x0000},
+    };
+    for (const Case& t : cases) {
+        start(ModuleBuilder().no_write_delay(1).cell(0, 0, 3, {t.note, 0, 0, 0}));
+        const std::vector<ChipWrite> expected = {
+            {0xB0, 0x00},
+            {0xA0, static_cast<std::uint8_t>(t.word)},
+            {0xB0, static_cast<std::uint8_t>(0x20 | t.word >> 8)}};
+        EXPECT_EQ(tick(), expected) << std::hex << int{t.note};
+        EXPECT_EQ(player::channels[0].base_freq, t.word) << std::hex << int{t.note};
+        player::player_stop();
+    }
+}
+
 TEST_F(Tick, AnAlternationSwingsTheFnumberEveryTick) {
     start(ModuleBuilder().cell(0, 0, 3, {0x41, 0, 0, 2}));
     std::vector<std::uint16_t> words;
