@@ -65,11 +65,11 @@ TEST(FxMul, RoundsTheScaledProductTowardMinusInfinity) {
     struct Case {
         int a, b, product;
     };
+    // The last two: negating an operand is not negating the result.
     const Case cases[] = {
         {255, 255, 254}, {-255, 255, -255}, {-255, -255, 254}, {1, 1, 0},
         {-1, 1, -1},     {128, 2, 1},       {-128, 2, -1},     {-129, 2, -2},
-        {255, -1, -1},   {-255, 4, -4},     {255, 4, 3},  // negating an operand is not negating the
-                                                          // result
+        {255, -1, -1},   {-255, 4, -4},     {255, 4, 3},
     };
     for (const Case& c : cases) {
         const auto a = static_cast<std::int16_t>(c.a), b = static_cast<std::int16_t>(c.b);
