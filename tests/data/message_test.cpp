@@ -1,3 +1,5 @@
+// The program's message as it is carried, and the checks that store a message and read
+// its source.
 #include "data/message.h"
 
 #include <gmock/gmock.h>

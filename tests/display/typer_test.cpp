@@ -1,3 +1,5 @@
+// The message typer: where each character lands in both pages, what it writes, and the
+// descrambling of the stored message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
