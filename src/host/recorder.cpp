@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "host/frame_directory.h"
 #include "host/output_file.h"
@@ -29,7 +31,8 @@ constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
 
 struct Screenshot {
     machine::Cycles at;
-    std::unique_ptr<OutputFile> file;
+    std::filesystem::path path;
+    std::unique_ptr<OutputFile> file;  // opened with the other outputs
     bool taken = false;
 };
 
@@ -48,7 +51,34 @@ Screenshot parse_screenshot(const std::string& request, double seconds) {
         std::snprintf(text, sizeof text, ": Esc ends the recording at %g s, before that", seconds);
         throw UsageError("--screenshot " + request + text);
     }
-    return {machine::seconds_to_cycles(at), std::make_unique<OutputFile>(request.substr(colon + 1))};
+    return {machine::seconds_to_cycles(at), request.substr(colon + 1), nullptr};
+}
+
+// Two outputs under one name would share one temporary file, and the first put in place
+// would hold a mix of both.
+void refuse_repeated_outputs(const RecordOptions& options,
+                             const std::vector<Screenshot>& screenshots) {
+    std::vector<std::pair<std::string, std::filesystem::path>> named;
+    const auto add = [&](const char* option, const std::optional<std::filesystem::path>& path) {
+        if (path) named.emplace_back(option, *path);
+    };
+    add("--wav", options.wav);
+    add("--vgm", options.vgm);
+    add("--frames", options.frames);
+    add("--video", options.video);
+    add("--trace", options.trace);
+    for (const Screenshot& shot : screenshots) named.emplace_back("--screenshot", shot.path);
+    std::map<std::filesystem::path, std::string> seen;
+    for (const auto& [option, path] : named) {
+        std::error_code ignored;
+        std::filesystem::path key =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+        if (key.empty()) key = path.lexically_normal();
+        if (!key.has_filename()) key = key.parent_path();
+        const auto [earlier, fresh] = seen.emplace(key, option);
+        if (!fresh)
+            throw UsageError(earlier->second + " and " + option + " both name " + path.string());
+    }
 }
 
 // Ctrl-C or SIGTERM while recording: leave at the next frame through the same clean-up as
@@ -125,6 +155,8 @@ int record(const RecordOptions& options) {
     std::vector<Screenshot> screenshots;
     for (const std::string& request : options.screenshots)
         screenshots.push_back(parse_screenshot(request, options.seconds));
+    refuse_repeated_outputs(options, screenshots);
+    for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
     std::unique_ptr<FrameDirectory> frames;
     if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
     std::unique_ptr<OutputFile> vgm_file;

@@ -167,6 +167,31 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(files_in(dir / "full"), (std::vector<std::string>{"keep.txt"}));
 }
 
+// Two outputs under one name would share one temporary file, and the first to be put in
+// place would hold a mix of both.
+TEST_F(Recorder, AnOutputNamedTwiceIsBadUsageAndLeavesNothing) {
+    const fs::path shot = dir / "shot.png";
+    const std::string same_shot = (dir / "." / "shot.png").string();
+    struct Case {
+        const char* what;
+        host::RecordOptions options;
+    };
+    Case cases[] = {{"two screenshots", {}}, {"wav and vgm", {}}, {"frames and trace", {}}};
+    cases[0].options.screenshots = {"0.5:" + shot.string(), "1:" + same_shot};
+    cases[1].options.wav = "a.out";  // in the working directory, which is set to dir below
+    cases[1].options.vgm = "./a.out";
+    cases[2].options.frames = dir / "frames/";
+    cases[2].options.trace = dir / "frames";
+    const fs::path working_directory = fs::current_path();
+    fs::current_path(dir);
+    for (Case& c : cases) {
+        c.options.seconds = 1.5;
+        EXPECT_THROW(host::record(c.options), host::UsageError) << c.what;
+        EXPECT_TRUE(files_in(dir).empty()) << c.what;
+    }
+    fs::current_path(working_directory);
+}
+
 TEST_F(Recorder, AnUnwritablePathFailsAsTheHostsFaultAndLeavesNothing) {
     host::RecordOptions options;
     options.seconds = 1.0;
