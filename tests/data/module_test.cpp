@@ -18,7 +18,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr std::size_t kPatternData = 774;
+constexpr std::size_t kPatternData = 774;  // 326 + 64 x 7 records
+static_assert(kPatternData + 6 * 4 * 256 == 6918, "six patterns of four channels end the image");
 
 std::span<const std::uint8_t> module() { return data::embedded_module(); }
 
@@ -42,7 +43,6 @@ void for_each_cell(F f) {
 TEST(EmbeddedModule, Is6918BytesOfHeaderOrderListSevenRecordsAndSixPatterns) {
     EXPECT_EQ(module().size(), 6918u);
     EXPECT_EQ(data::kEmbeddedModuleSize, 6918u);
-    EXPECT_EQ(kPatternData + 6 * 4 * 256, 6918u);
 }
 
 TEST(EmbeddedModule, HeaderIsTheProgramsTextByteForByte) {
