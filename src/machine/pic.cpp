@@ -21,15 +21,6 @@ void Pic::write_command(std::uint8_t value) {
     }
 }
 
-int Pic::pending() const {
-    for (int line = 0; line < 8; ++line) {
-        const unsigned bit = 1u << line;
-        if (isr_ & bit) return -1;  // this or a higher priority is in service
-        if ((irr_ & bit) && !(imr_ & bit)) return line;
-    }
-    return -1;
-}
-
 void Pic::acknowledge(int line) {
     const unsigned bit = 1u << line;
     irr_ = static_cast<std::uint8_t>(irr_ & ~bit);

@@ -2,6 +2,7 @@
 // edge-triggered requests, fully nested priority (IRQ 0 highest), vectors 08h-0Fh.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace machine {
@@ -20,8 +21,14 @@ public:
     std::uint8_t read_command() const { return read_isr_ ? isr_ : irr_; }
 
     // The line the CPU would be interrupted by now, or -1: requested, unmasked, and
-    // nothing of equal or higher priority in service.
-    int pending() const;
+    // nothing of equal or higher priority in service. Asked at every instruction
+    // boundary, so it is kept inline and without a loop.
+    int pending() const {
+        const unsigned requested = irr_ & ~unsigned{imr_} & 0xFFu;
+        if (requested == 0) return -1;
+        const int line = std::countr_zero(requested);
+        return (isr_ & ((2u << line) - 1)) ? -1 : line;
+    }
     // INTA: the request becomes in service.
     void acknowledge(int line);
 

@@ -119,6 +119,37 @@ TEST_F(PcTest, DisabledInterruptsHoldTheTick) {
     EXPECT_EQ(g_ticks, 1);
 }
 
+TEST(Pic, PendingLineIsTheHighestPriorityRequestAboveEverythingInService) {
+    struct Case {
+        std::vector<int> requested, in_service;
+        std::uint8_t mask;
+        int pending;
+    };
+    const Case cases[] = {
+        {{}, {}, 0x00, -1},
+        {{0}, {}, 0x00, 0},
+        {{0}, {}, 0x01, -1},         // masked
+        {{0, 1}, {}, 0x01, 1},       // the masked line lets the next one through
+        {{7}, {}, 0x00, 7},
+        {{1}, {0}, 0x00, -1},        // a higher priority is in service
+        {{2}, {2}, 0x00, -1},        // the same line is in service
+        {{0}, {1}, 0x00, 0},         // a higher priority interrupts a lower one
+        {{3, 6}, {5}, 0x08, -1},     // 3 masked, 6 below the 5 in service
+    };
+    for (const Case& c : cases) {
+        machine::Pic pic;
+        for (int line : c.in_service) {
+            pic.raise(line);
+            pic.acknowledge(line);
+        }
+        for (int line : c.requested) pic.raise(line);
+        pic.write_mask(c.mask);
+        EXPECT_EQ(pic.pending(), c.pending)
+            << "mask " << int{c.mask} << ", first request "
+            << (c.requested.empty() ? -1 : c.requested.front());
+    }
+}
+
 TEST_F(PcTest, RestoredVectorPutsTheBiosRoutineBack) {
     const platform::FarPtr bios = platform::read_vector(8);
     EXPECT_EQ(bios, machine::kBiosTimerRoutine);
