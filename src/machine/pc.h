@@ -76,7 +76,10 @@ public:
 
     Cycles now() const { return clock_; }
     // A run that reaches this clock time is stopped with a MachineFault.
-    void set_deadline(Cycles deadline) { deadline_ = deadline; }
+    void set_deadline(Cycles deadline) {
+        deadline_ = deadline;
+        schedule_next_event();
+    }
     void set_observer(AccessObserver* observer) { observer_ = observer; }
 
     // The platform interface's bodies.

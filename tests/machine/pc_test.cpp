@@ -179,6 +179,14 @@ TEST_F(PcTest, VectorToNowhereIsAFault) {
     EXPECT_THROW(pc.idle_until(pc.now() + kSecond), machine::MachineFault);
 }
 
+TEST_F(PcTest, DeadlineStopsTheRunWhenTheClockReachesIt) {
+    // Set between two device events, the deadline must not wait for the next of them.
+    const Cycles deadline = pc.now() + 1000;
+    pc.set_deadline(deadline);
+    EXPECT_THROW(pc.idle_until(deadline + 1000), machine::MachineFault);
+    EXPECT_EQ(pc.now(), deadline);
+}
+
 TEST_F(PcTest, RetraceBitIsSetOnceAFrameForTwoLines) {
     // Sample Input Status 1 for one virtual second and time each run of the bit.
     int retraces = 0;
