@@ -21,7 +21,6 @@ constexpr std::uint8_t kObjectPlanes = 0x07;  // plane 3 is the text's
 constexpr std::uint16_t kWindowRows = 200;
 constexpr std::uint16_t kWindowSkip = 7;
 constexpr std::uint16_t kWindowStores = 7;
-constexpr std::uint16_t kBytesPerRow = 40;
 // The strip the original clears on every pass: the last row of page 0 and the first three
 // of page 1.
 constexpr std::uint16_t kStripStart = 7960;

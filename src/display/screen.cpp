@@ -19,7 +19,6 @@ constexpr std::uint8_t kStartAddressHigh = 0x0C;
 constexpr std::uint8_t kStartAddressLow = 0x0D;
 constexpr std::uint16_t kInputStatus1 = 0x3DA;
 constexpr std::uint8_t kVerticalRetrace = 0x08;
-constexpr std::uint16_t kBytesPerRow = 40;
 
 struct DacEntry {
     std::uint8_t red, green, blue;

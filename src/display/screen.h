@@ -6,6 +6,10 @@
 
 namespace display {
 
+// A page row is 40 bytes of each plane; page 1 lies 200 rows after page 0.
+inline constexpr std::uint16_t kBytesPerRow = 40;
+inline constexpr std::uint16_t kPage1 = 200 * kBytesPerRow;
+
 // Video offset of the page being drawn, plus 8: 8 for page 0, 8008 for page 1.
 extern std::uint16_t draw_page;
 extern std::array<std::uint16_t, 800> row_table;

@@ -3,6 +3,7 @@
 #include "data/message.h"
 #include "display/display.h"
 #include "display/glyphs.h"
+#include "display/screen.h"
 #include "platform/platform.h"
 
 namespace display {
@@ -14,8 +15,6 @@ namespace {
 constexpr std::uint16_t kSequencerIndex = 0x3C4;
 constexpr std::uint16_t kMapMaskPlane3 = 0x0802;
 
-constexpr std::uint16_t kPage1 = 8000;
-constexpr std::uint16_t kBytesPerRow = 40;
 constexpr std::uint16_t kCharsPerLine = 40;
 // The text starts on page row 3, and each line of text lies 10 page rows below the last.
 constexpr std::uint16_t kFirstCell = 3 * kBytesPerRow;
