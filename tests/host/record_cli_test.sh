@@ -34,6 +34,23 @@ expect 2 --seconds -3
 expect 2 --screenshot "nonsense"
 expect 2 --seconds 1 --screenshot "2:$work/late.png"
 expect 1 --seconds 0.5 --vgm "$work/missing/dir/a.vgm"
+
+# SIGTERM in the middle of a long recording: a failure of the host, and nothing left.
+mkdir "$work/term"
+"$tool" record --seconds 3600 --wav "$work/term/a.wav" --frames "$work/term/frames" \
+    2>"$work/err" &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+if [ "$code" != 1 ] || [ "$(wc -l <"$work/err")" != 1 ] || [ -n "$(ls -A "$work/term")" ]; then
+    echo "FAIL: SIGTERM gave $code, stderr: $(cat "$work/err"), left: $(ls -A "$work/term")"
+    failures=$((failures + 1))
+else
+    echo "ok: SIGTERM -> $code $(cat "$work/err")"
+fi
+
 leftovers=$(find "$work" -name '*.part-*' | wc -l)
 [ "$leftovers" = 0 ] || { echo "FAIL: $leftovers partial files left"; failures=$((failures + 1)); }
 
