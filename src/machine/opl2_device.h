@@ -32,7 +32,6 @@ public:
     void render_until(Cycles now);
     // The samples rendered since the last call.
     std::vector<std::int16_t> take_samples();
-    std::uint64_t samples_rendered() const { return rendered_; }
 
     const std::vector<ChipWrite>& writes() const { return writes_; }
     std::uint8_t reg(std::uint8_t index) const { return regs_[index]; }

@@ -111,7 +111,6 @@ public:
     Vga& vga() { return vga_; }
     Keyboard& keyboard() { return keyboard_; }
     Opl2Device& opl2() { return opl2_; }
-    std::uint8_t low_memory8(std::uint32_t address) const { return low_memory_[address]; }
     std::uint32_t day_ticks() const;
 
 private:

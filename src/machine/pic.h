@@ -32,7 +32,6 @@ public:
     // INTA: the request becomes in service.
     void acknowledge(int line);
 
-    std::uint8_t irr() const { return irr_; }
     std::uint8_t isr() const { return isr_; }
 
 private:

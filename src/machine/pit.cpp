@@ -35,7 +35,6 @@ bool Pit::write_control(Cycles now, std::uint8_t value) {
     // A control word stops the counter until its new count arrives and sets OUT high.
     const bool rose = !out_high(now);
     access_ = access;
-    mode_ = (value >> 1) & 7;
     counting_ = false;
     next_edge_ = kNever;
     write_high_next_ = false;

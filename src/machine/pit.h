@@ -1,7 +1,8 @@
 // Intel 8253/8254 interval timer, channel 0 (the one wired to IRQ 0). Counting is modelled
 // in mode 3 (square wave): the count falls by two per input clock and restarts from the
 // divisor twice a period, once with OUT high and once with OUT low; each rising edge of
-// OUT raises IRQ 0. Nothing is stepped: every value is computed from the clock on demand.
+// OUT raises IRQ 0. The mode field of a control word is not read: every count runs so.
+// Nothing is stepped: every value is computed from the clock on demand.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,6 @@ private:
     void load(Cycles now);
 
     std::uint8_t access_ = 3;  // 1 = low byte only, 2 = high byte only, 3 = low then high
-    std::uint8_t mode_ = 3;
     std::uint16_t divisor_ = 0;
     std::uint16_t pending_low_ = 0;
     bool write_high_next_ = false;
