@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "data/describe_byte.h"
+#include "data/glyphs.h"
 #include "data/message.h"
-#include "display/glyphs.h"
 
 namespace data {
 
@@ -64,7 +64,7 @@ MessageSource read_message_source(std::string_view text) {
         const std::string_view line = lines[n];
         for (std::size_t m = 0; m < line.size(); ++m) {
             const auto c = static_cast<std::uint8_t>(line[m]);
-            if (c != ' ' && display::glyph_for(c) == display::kNoGlyph)
+            if (c != ' ' && data::glyph_for(c) == data::kNoGlyph)
                 error(
                     n + 1, m + 1,
                     describe_byte(c) +

@@ -1,8 +1,8 @@
 #include "display/typer.h"
 
+#include "data/glyphs.h"
 #include "data/message.h"
 #include "display/display.h"
-#include "display/glyphs.h"
 #include "display/screen.h"
 #include "platform/platform.h"
 
@@ -53,11 +53,11 @@ void type_next_char() {
     }
     const auto o = static_cast<std::uint16_t>(cell_offset + kFirstCell);
 
-    const int glyph = glyph_for(c);
-    if (glyph == kNoGlyph) return;
+    const int glyph = data::glyph_for(c);
+    if (glyph == data::kNoGlyph) return;
 
     platform::out16(kSequencerIndex, kMapMaskPlane3);
-    const Glyph& rows = glyph_table[static_cast<std::size_t>(glyph)];
+    const data::Glyph& rows = data::glyph_table[static_cast<std::size_t>(glyph)];
     for (std::uint16_t r = 0; r < rows.size(); ++r) {
         const auto at = static_cast<std::uint16_t>(o + kBytesPerRow * r);
         platform::video_write8(static_cast<std::uint16_t>(at + kPage1), rows[r]);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/glyphs.h"
 #include "data/message_check.h"
-#include "display/glyphs.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(ProgramMessage, HoldsOnlyCharactersWithAGlyphAndSpaces) {
     const std::string plain = plain_of(data::embedded_message());
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(plain[i]);
-        EXPECT_TRUE(c == ' ' || display::glyph_for(c) != display::kNoGlyph) << "character " << i;
+        EXPECT_TRUE(c == ' ' || data::glyph_for(c) != data::kNoGlyph) << "character " << i;
     }
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/glyphs.h"
 #include "data/message.h"
 #include "display/display.h"
-#include "display/glyphs.h"
 #include "support/recording_bus.h"
 
 namespace {
@@ -48,7 +48,7 @@ protected:
 };
 
 // The accesses that one glyph makes when its cell's top row is at `o` in each page.
-std::vector<Access> glyph_writes(const display::Glyph& glyph, std::uint16_t o) {
+std::vector<Access> glyph_writes(const data::Glyph& glyph, std::uint16_t o) {
     std::vector<Access> out;
     out.push_back({0, Access::Kind::port_out, 16, 0x3C4, 0x0802});
     for (std::uint16_t r = 0; r < 8; ++r) {
@@ -79,11 +79,11 @@ TEST_F(Typer, PlacesEachCharacterByItsLineAndColumn) {
         text += 'a';
         load_plain(text);
         type(c.k + 1);
-        EXPECT_EQ(without_time(pc.bus.accesses), glyph_writes(display::glyph_table[0], c.top));
+        EXPECT_EQ(without_time(pc.bus.accesses), glyph_writes(data::glyph_table[0], c.top));
     }
     // Page row 200 of each page: for page 0 that is the first row of page 1.
-    EXPECT_EQ(vga().plane(3)[200 * 40], display::glyph_table[0][7]);
-    EXPECT_EQ(vga().plane(3)[kPage1 + 200 * 40], display::glyph_table[0][7]);
+    EXPECT_EQ(vga().plane(3)[200 * 40], data::glyph_table[0][7]);
+    EXPECT_EQ(vga().plane(3)[kPage1 + 200 * 40], data::glyph_table[0][7]);
 }
 
 TEST_F(Typer, WritesPlaneThreeOnlyAndLeavesTheMapMaskSo) {
@@ -93,7 +93,7 @@ TEST_F(Typer, WritesPlaneThreeOnlyAndLeavesTheMapMaskSo) {
     for (std::uint16_t r = 0; r < 8; ++r) {
         for (const std::uint16_t page : {std::uint16_t{0}, kPage1}) {
             const std::size_t at = page + 120 + 40 * r;
-            EXPECT_EQ(vga().plane(3)[at], display::glyph_table[25][r]);
+            EXPECT_EQ(vga().plane(3)[at], data::glyph_table[25][r]);
             for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(vga().plane(k)[at], 0) << "plane " << k;
         }
     }
@@ -110,7 +110,7 @@ TEST_F(Typer, BytesWithoutAGlyphTakeTheirCellAndDrawNothing) {
         EXPECT_TRUE(pc.bus.accesses.empty());
         EXPECT_EQ(display::msg_index, 1);
         type(1);
-        EXPECT_EQ(without_time(pc.bus.accesses), glyph_writes(display::glyph_table[0], 121));
+        EXPECT_EQ(without_time(pc.bus.accesses), glyph_writes(data::glyph_table[0], 121));
     }
 }
 
@@ -118,10 +118,9 @@ TEST_F(Typer, FiveShowsTheGlyphOfS) {
     load_plain("5s");
     type(1);
     const auto five = without_time(pc.bus.accesses);
-    EXPECT_EQ(
-        five,
-        glyph_writes(display::glyph_table[static_cast<std::size_t>(display::glyph_for('s'))], 120));
-    EXPECT_EQ(display::glyph_for('5'), 18);
+    EXPECT_EQ(five,
+              glyph_writes(data::glyph_table[static_cast<std::size_t>(data::glyph_for('s'))], 120));
+    EXPECT_EQ(data::glyph_for('5'), 18);
 }
 
 TEST_F(Typer, StopsForGoodAtTheEndMarker) {
@@ -146,7 +145,7 @@ TEST_F(Typer, AMessageOfOnlyTheEndMarkerDrawsNothing) {
 }
 
 TEST_F(Typer, EveryGlyphLeavesItsRightmostColumnBlank) {
-    for (const auto& glyph : display::glyph_table)
+    for (const auto& glyph : data::glyph_table)
         for (const std::uint8_t row : glyph) EXPECT_EQ(row & 1, 0);
 }
 
@@ -191,10 +190,9 @@ TEST_F(Typer, TypesTheProgramsMessageIntoBothPagesAndThenStops) {
     EXPECT_TRUE(std::equal(plane3.begin(), plane3.begin() + kPage1, plane3.begin() + kPage1));
     // Line 0 holds the top rows of the first 40 characters, and nothing lies above it.
     for (std::size_t m = 0; m < 40; ++m) {
-        const int g = display::glyph_for(data::message_text[m]);
-        EXPECT_EQ(plane3[120 + m], g == display::kNoGlyph
-                                       ? 0
-                                       : display::glyph_table[static_cast<std::size_t>(g)][0]);
+        const int g = data::glyph_for(data::message_text[m]);
+        EXPECT_EQ(plane3[120 + m],
+                  g == data::kNoGlyph ? 0 : data::glyph_table[static_cast<std::size_t>(g)][0]);
     }
     EXPECT_TRUE(
         std::all_of(plane3.begin(), plane3.begin() + 120, [](std::uint8_t b) { return b == 0; }));

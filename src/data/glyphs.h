@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace display {
+namespace data {
 
 // Byte r is pixel row r of the cell, row 0 at the top, bit 7 the leftmost pixel. Bit 0 is
 // clear throughout, which leaves a blank column between characters.
@@ -87,4 +87,4 @@ constexpr int glyph_for(std::uint8_t c) {
     }
 }
 
-}  // namespace display
+}  // namespace data
