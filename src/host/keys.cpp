@@ -51,6 +51,14 @@ std::uint8_t set1_code(SDL_Scancode key) {
     return key >= 0 && key < SDL_NUM_SCANCODES ? kTable[key] : 0;
 }
 
+std::uint8_t port_code(const SDL_KeyboardEvent& event) {
+    const std::uint8_t code = set1_code(event.keysym.scancode);
+    if (code == 0 || event.repeat != 0) return 0;
+    return event.type == SDL_KEYDOWN
+               ? code
+               : static_cast<std::uint8_t>(code | machine::Keyboard::kRelease);
+}
+
 void KeyFeed::send(machine::Cycles now, std::uint8_t code) {
     const machine::Cycles at = std::max(now, next_free_);
     keyboard_.schedule(at, code);

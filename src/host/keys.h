@@ -2,6 +2,7 @@
 // the key's code on press and the code with bit 7 set on release.
 #pragma once
 
+#include <SDL_events.h>
 #include <SDL_scancode.h>
 
 #include <cstdint>
@@ -15,6 +16,12 @@ namespace host {
 // their punctuation, Backspace, Tab, Enter, Space, Caps Lock, the left and right Shift,
 // the left Ctrl and Alt); 0 for any other key.
 std::uint8_t set1_code(SDL_Scancode key);
+
+// What a key event puts at port 0x60: the key's code on press, the code with bit 7 set on
+// release; 0 for a key outside the main block and for the host's auto-repeat of a held
+// key, whose codes would come faster than KeyFeed hands them over and would queue up in
+// front of every later key, Esc included.
+std::uint8_t port_code(const SDL_KeyboardEvent& event);
 
 // Hands key codes to the keyboard no closer together than a typist's fastest keystroke.
 // The program polls the port once a frame pass and sees only the last code that arrived,

@@ -75,15 +75,10 @@ private:
                     keys_.send(pc_->now(), machine::Keyboard::kEscape);
                     break;
                 case SDL_KEYDOWN:
-                case SDL_KEYUP: {
-                    const std::uint8_t code = set1_code(event.key.keysym.scancode);
-                    if (code == 0) break;
-                    keys_.send(pc_->now(),
-                               event.type == SDL_KEYDOWN
-                                   ? code
-                                   : static_cast<std::uint8_t>(code | machine::Keyboard::kRelease));
+                case SDL_KEYUP:
+                    if (const std::uint8_t code = port_code(event.key))
+                        keys_.send(pc_->now(), code);
                     break;
-                }
                 default:
                     break;
             }

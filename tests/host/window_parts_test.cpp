@@ -112,6 +112,36 @@ TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
         EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
 }
 
+TEST(Keys, KeyEventsGivePressAndReleaseCodesAndHostRepeatsNone) {
+    struct Case {
+        Uint32 type;
+        SDL_Scancode key;
+        Uint8 repeat;
+        int code;
+    };
+    const Case cases[] = {
+        {SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 0, 0x01},
+        {SDL_KEYUP, SDL_SCANCODE_ESCAPE, 0, 0x81},
+        {SDL_KEYDOWN, SDL_SCANCODE_SPACE, 0, 0x39},
+        {SDL_KEYUP, SDL_SCANCODE_SPACE, 0, 0xB9},
+        // A held key: the host's auto-repeat would queue codes faster than they are
+        // handed over, and hold back every later key, Esc included.
+        {SDL_KEYDOWN, SDL_SCANCODE_SPACE, 1, 0},
+        {SDL_KEYDOWN, SDL_SCANCODE_F1, 0, 0},
+        {SDL_KEYUP, SDL_SCANCODE_F1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SDL_KeyboardEvent event{};
+        event.type = c.type;
+        event.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.repeat = c.repeat;
+        event.keysym.scancode = c.key;
+        EXPECT_EQ(host::port_code(event), c.code)
+            << "scancode " << c.key << (c.type == SDL_KEYDOWN ? " down" : " up")
+            << (c.repeat ? ", repeated" : "");
+    }
+}
+
 TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
     machine::Keyboard keyboard;
     host::KeyFeed feed(keyboard);
