@@ -32,8 +32,7 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
 
     result.return_code = pc->run(entry);
     result.end_cycle = pc->now();
-    pc->opl2().render_until(pc->now());
-    drain_sound();
+    drain_sound();  // DOS terminate has rendered the sound up to the end
     result.chip_writes = pc->opl2().writes();
     return result;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "machine/clock.h"
+#include "machine/headless.h"
 #include "machine/pc.h"
 #include "platform/platform.h"
 #include "support/recording_bus.h"
@@ -324,6 +325,19 @@ void terminate_with_seven() { platform::dos_terminate(7); }
 TEST(PcRun, DosTerminateEndsTheRunWithItsCode) {
     auto pc = std::make_unique<machine::Pc>();
     EXPECT_EQ(pc->run(terminate_with_seven), 7);
+}
+
+void poll_the_display_then_terminate() {
+    for (int i = 0; i < 10'000; ++i) platform::in8(0x3DA);
+    platform::dos_terminate(0);
+}
+
+TEST(PcRun, HeadlessRunHandsOverEverySampleUpToItsEnd) {
+    const machine::HeadlessResult run =
+        machine::run_headless(poll_the_display_then_terminate, machine::HeadlessOptions{});
+    EXPECT_EQ(run.return_code, 0);
+    EXPECT_GE(run.end_cycle, 10'000 * machine::kPortAccessCycles);
+    EXPECT_EQ(run.samples.size(), run.end_cycle / machine::kCyclesPerSample);
 }
 
 }  // namespace
