@@ -83,9 +83,15 @@ TEST(Main, FieldsOfFFWrapToZero) {
 TEST(Main, OnlyEscapePressedEndsTheLoop) {
     // Other keys, and the release of Esc, leave the loop running: it must still be going
     // when they have all arrived, and end only after the press of Esc at three seconds.
-    const auto result = run_with_keys(
-        {{kSecond / 2, 0x1E}, {kSecond, 0x9E}, {2 * kSecond, 0x81}, {3 * kSecond, 0x01}},
-        10 * kSecond);
+    // An Esc pressed and released within one pass is never polled as pressed.
+    constexpr Cycles kWithinAPass = 1000;
+    const auto result = run_with_keys({{kSecond / 2, 0x1E},
+                                       {kSecond, 0x9E},
+                                       {3 * kSecond / 2, 0x01},
+                                       {3 * kSecond / 2 + kWithinAPass, 0x81},
+                                       {2 * kSecond, 0x81},
+                                       {3 * kSecond, 0x01}},
+                                      10 * kSecond);
     EXPECT_EQ(result.return_code, 0);
     EXPECT_GE(result.end_cycle, 3 * kSecond);
     EXPECT_LT(result.end_cycle, 3 * kSecond + kSecond / 10);
