@@ -194,11 +194,10 @@ int record(const RecordOptions& options) {
         if (video) video->add_samples(samples);
     };
 
-    machine::HeadlessResult result;
-    {
-        const InterruptHandlers handlers;
-        result = machine::run_headless(shell::run_program, run);
-    }
+    // The handlers stay through the finishing too, which for a video lasts as long as
+    // ffmpeg takes; an interrupt then is honoured before anything is put in place.
+    const InterruptHandlers handlers;
+    const machine::HeadlessResult result = machine::run_headless(shell::run_program, run);
 
     for (const Screenshot& shot : screenshots)
         if (!shot.taken)
@@ -209,12 +208,14 @@ int record(const RecordOptions& options) {
     if (wav) wav->finish();
     if (trace) trace->finish();
     if (vgm_file) vgm_file->write(encode_vgm(result.chip_writes, result.end_cycle, u"retrace"));
+    if (g_interrupted) throw Interrupted();
 
     for (Screenshot& shot : screenshots) shot.file->commit();
     if (frames) frames->commit();
     if (vgm_file) vgm_file->commit();
     if (wav_file) wav_file->commit();
     if (trace_file) trace_file->commit();
+    if (video) video->commit();
     return result.return_code;
 }
 

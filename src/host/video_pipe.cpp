@@ -240,7 +240,6 @@ void VideoPipe::finish() {
     pump(0, 0);
     const int status = wait_for_ffmpeg();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail();
-    file_.commit();
 }
 
 }  // namespace host

@@ -30,8 +30,10 @@ public:
     // Every sample of the run, in order from the first; those from before the first
     // frame began to be shown are left out, so that sound and picture start together.
     void add_samples(std::span<const std::int16_t> samples);
-    // Waits for ffmpeg to finish the file and puts it in place.
+    // Waits for ffmpeg to finish the file; throws HostError if it failed.
     void finish();
+    // Puts the finished file in place.
+    void commit() { file_.commit(); }
 
 private:
     struct Stream {

@@ -51,6 +51,23 @@ else
     echo "ok: SIGTERM -> $code $(cat "$work/err")"
 fi
 
+# SIGTERM after the run, while ffmpeg (here one that takes its time) finishes the video.
+mkdir "$work/bin" "$work/late"
+printf '#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait; sleep 2\n' >"$work/bin/ffmpeg"
+chmod +x "$work/bin/ffmpeg"
+PATH="$work/bin:$PATH" "$tool" record --seconds 0.5 --video "$work/late/a.mp4" 2>"$work/err" &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+if [ "$code" != 1 ] || [ "$(wc -l <"$work/err")" != 1 ] || [ -n "$(ls -A "$work/late")" ]; then
+    echo "FAIL: SIGTERM while finishing gave $code, stderr: $(cat "$work/err"), left: $(ls -A "$work/late")"
+    failures=$((failures + 1))
+else
+    echo "ok: SIGTERM while finishing -> $code $(cat "$work/err")"
+fi
+
 leftovers=$(find "$work" -name '*.part-*' | wc -l)
 [ "$leftovers" = 0 ] || { echo "FAIL: $leftovers partial files left"; failures=$((failures + 1)); }
 
