@@ -52,10 +52,6 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             else if (crtc_index_ == 0x0D)
                 start_address_ = static_cast<std::uint16_t>((start_address_ & 0xFF00) | value);
             break;
-        case kDacReadIndex:
-            dac_read_index_ = value;
-            dac_read_component_ = 0;
-            break;
         case kDacWriteIndex:
             dac_write_index_ = value;
             dac_component_ = 0;
@@ -77,30 +73,11 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t Vga::read_port(Cycles now, std::uint16_t port) {
-    switch (port) {
-        case kSeqData: return seq_index_ == 2 ? map_mask_ : 0;
-        case kGcData: return gc_index_ == 4 ? read_map_ : 0;
-        case kCrtcData:
-            if (crtc_index_ == 0x0C) return static_cast<std::uint8_t>(start_address_ >> 8);
-            if (crtc_index_ == 0x0D) return static_cast<std::uint8_t>(start_address_);
-            return 0;
-        case kDacData: {
-            const Rgb6& entry = dac_[dac_read_index_];
-            const std::uint8_t v = dac_read_component_ == 0   ? entry.r
-                                   : dac_read_component_ == 1 ? entry.g
-                                                              : entry.b;
-            if (++dac_read_component_ == 3) {
-                dac_read_component_ = 0;
-                ++dac_read_index_;
-            }
-            return v;
-        }
-        case kInputStatus1:
-            // Bit 3: vertical retrace. Bit 0 (display disabled) is set with it; the
-            // horizontal blanking within lines is not modelled.
-            return in_retrace(now) ? 0x09 : 0x00;
-        default: return 0xFF;
-    }
+    // Input Status 1 is the one register the program reads. Bit 3: vertical retrace.
+    // Bit 0 (display disabled) is set with it; the horizontal blanking within lines is
+    // not modelled.
+    if (port == kInputStatus1) return in_retrace(now) ? 0x09 : 0x00;
+    return 0xFF;
 }
 
 void Vga::snapshot(Frame& frame) const {

@@ -1,6 +1,7 @@
 // The VGA as mode 0Dh uses it: four 64 KiB planes behind write mode 0 and read mode 0,
 // the Sequencer's Map Mask, the Graphics Controller's Read Map Select, the CRTC's Start
-// Address (latched at the start of vertical retrace), Input Status 1 and the DAC.
+// Address (latched at the start of vertical retrace), Input Status 1 and the DAC. Only
+// Input Status 1 reads back: the program never reads the registers it writes.
 #pragma once
 
 #include <array>
@@ -32,7 +33,6 @@ class Vga {
 public:
     static constexpr std::uint16_t kSeqIndex = 0x3C4;
     static constexpr std::uint16_t kSeqData = 0x3C5;
-    static constexpr std::uint16_t kDacReadIndex = 0x3C7;
     static constexpr std::uint16_t kDacWriteIndex = 0x3C8;
     static constexpr std::uint16_t kDacData = 0x3C9;
     static constexpr std::uint16_t kGcIndex = 0x3CE;
@@ -89,9 +89,7 @@ private:
     std::uint16_t start_address_ = 0;
     std::uint16_t latched_start_ = 0;
     std::uint8_t dac_write_index_ = 0;
-    std::uint8_t dac_read_index_ = 0;
     std::uint8_t dac_component_ = 0;
-    std::uint8_t dac_read_component_ = 0;
     std::array<Rgb6, 256> dac_{};
     std::array<std::uint8_t, 16> attribute_{};
     std::uint64_t frames_shown_ = 0;
