@@ -68,6 +68,9 @@ void refuse_repeated_outputs(const RecordOptions& options,
     add("--video", options.video);
     add("--trace", options.trace);
     for (const Screenshot& shot : screenshots) named.emplace_back("--screenshot", shot.path);
+    // An input named as an output would be lost to it.
+    add("--module", options.module);
+    add("--message", options.message);
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
         std::error_code ignored;

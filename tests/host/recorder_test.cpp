@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/module.h"
 #include "host/frame_directory.h"
 #include "host/output_file.h"
 #include "host/vgm_writer.h"
@@ -190,6 +191,21 @@ TEST_F(Recorder, AnOutputNamedTwiceIsBadUsageAndLeavesNothing) {
         EXPECT_TRUE(files_in(dir).empty()) << c.what;
     }
     fs::current_path(working_directory);
+}
+
+TEST_F(Recorder, AnInputNamedAsAnOutputIsBadUsageAndKeepsTheInput) {
+    const fs::path module = dir / "song.mod";
+    const auto embedded = data::embedded_module();
+    std::ofstream(module, std::ios::binary)
+        .write(reinterpret_cast<const char*>(embedded.data()),
+               static_cast<std::streamsize>(embedded.size()));
+    host::RecordOptions options;
+    options.seconds = 1.0;
+    options.module = module;
+    options.wav = dir / "." / "song.mod";
+    EXPECT_THROW(host::record(options), host::UsageError);
+    EXPECT_EQ(read_all(module).size(), embedded.size());
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"song.mod"});
 }
 
 TEST_F(Recorder, AnUnwritablePathFailsAsTheHostsFaultAndLeavesNothing) {
