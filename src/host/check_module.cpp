@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -84,7 +86,8 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
 
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw HostError("cannot read " + file.string());
+    // A file that will not open is one the user named wrongly, as vgm2wav treats it.
+    if (!in) throw UsageError("cannot read " + file.string() + ": " + std::strerror(errno));
     std::vector<std::uint8_t> bytes;
     bytes.reserve(kMaxModuleBytes + 1);
     std::istreambuf_iterator<char> it(in), end;

@@ -15,8 +15,8 @@ namespace host {
 // The largest module: every position the player can name.
 inline constexpr std::uintmax_t kMaxModuleBytes = 0x10000;
 
-// A module file's bytes. A file that cannot be read is a HostError, one longer than
-// kMaxModuleBytes a UsageError.
+// A module file's bytes. A file that will not open, or is longer than kMaxModuleBytes,
+// is a UsageError; one that fails while being read is a HostError.
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 
 // Channels, positions played, patterns and instruments used, effects used and the length
@@ -25,8 +25,7 @@ std::string describe_module(std::span<const std::uint8_t> image);
 
 // Checks FILE, or the embedded module when there is none, as the program would play it
 // (chip writes waiting). Writes the description to `out`; for an invalid module writes
-// each error to `err` and throws UsageError. A file that cannot be read is a HostError,
-// one longer than kMaxModuleBytes a UsageError.
+// each error to `err` and throws UsageError; the file is read by read_module_file.
 void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
                   std::ostream& err);
 

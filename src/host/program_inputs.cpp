@@ -1,5 +1,7 @@
 #include "host/program_inputs.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,7 +22,8 @@ constexpr std::size_t kMaxMessageFileBytes = 64 * 1024;
 
 std::string read_message_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw HostError("cannot read " + file.string());
+    // A file that will not open is one the user named wrongly, as vgm2wav treats it.
+    if (!in) throw UsageError("cannot read " + file.string() + ": " + std::strerror(errno));
     std::string text;
     std::istreambuf_iterator<char> it(in), end;
     for (; it != end && text.size() <= kMaxMessageFileBytes; ++it) text.push_back(*it);

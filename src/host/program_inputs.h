@@ -17,7 +17,8 @@ struct ProgramInputs {
 
 // Reads a module image and a plain-text message (typed as it stands, 40 characters a
 // line; a final line break is dropped). Every broken rule of either is named in the
-// UsageError thrown; a file that cannot be read is a HostError.
+// UsageError thrown, and so is a file that will not open; one that fails while being read
+// is a HostError.
 ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& module,
                                   const std::optional<std::filesystem::path>& message);
 

@@ -93,10 +93,10 @@ TEST_F(CheckModuleCommand, AcceptsAFileOfExactly65536BytesAndRefusesALongerOne) 
     EXPECT_THROW(host::check_module(file("long.mod", m), out, err), host::UsageError);
 }
 
-TEST_F(CheckModuleCommand, AFileThatCannotBeReadIsAHostFailure) {
+TEST_F(CheckModuleCommand, AFileThatWillNotOpenIsBadInput) {
     EXPECT_THROW(
         host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod", out, err),
-        host::HostError);
+        host::UsageError);
 }
 
 }  // namespace

@@ -150,8 +150,9 @@ TEST_F(ProgramInputsTest, MessageBreakingTheTypersRulesIsRefused) {
                  host::UsageError);
 }
 
-TEST_F(ProgramInputsTest, UnreadableFileIsAHostFailure) {
-    EXPECT_THROW(host::load_program_inputs(dir / "missing.mod", std::nullopt), host::HostError);
+TEST_F(ProgramInputsTest, AFileThatWillNotOpenIsBadInput) {
+    EXPECT_THROW(host::load_program_inputs(dir / "missing.mod", std::nullopt), host::UsageError);
+    EXPECT_THROW(host::load_program_inputs(std::nullopt, dir / "missing.txt"), host::UsageError);
 }
 
 }  // namespace
