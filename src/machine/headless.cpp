@@ -1,5 +1,7 @@
 #include "machine/headless.h"
 
+#include <memory>
+
 namespace machine {
 
 HeadlessOptions press_escape_at(Cycles at) {
