@@ -85,6 +85,27 @@ TEST_F(PcTest, TicksComeOncePerTimerPeriod) {
     EXPECT_NEAR(g_ticks, 100 * 1193181.818 / 17039, 1.0);
 }
 
+TEST_F(PcTest, ControlWordRaisesTheTickWhenItLiftsAnOutputThatWasLow) {
+    // A control word sets OUT high at once; from the low half of a square wave that is
+    // a rising edge, and IRQ 0 sees it. The player's first programming can cost a tick.
+    constexpr std::uint16_t kDivisor = 1000;
+    constexpr Cycles kPeriod = kDivisor * machine::kCyclesPerPitClock;
+    struct Case {
+        Cycles into_period;
+        int extra_ticks;
+    };
+    for (const Case c : {Case{kPeriod / 4, 0}, Case{3 * kPeriod / 4, 1}}) {
+        install_counter();
+        program_timer(kDivisor);
+        pc.idle_until(pc.pit().next_edge());
+        const int ticks = g_ticks;
+        pc.idle_until(pc.now() + c.into_period);
+        EXPECT_EQ(g_ticks, ticks);
+        platform::out8(0x43, 0x36);
+        EXPECT_EQ(g_ticks, ticks + c.extra_ticks) << c.into_period << " cycles into a period";
+    }
+}
+
 TEST_F(PcTest, BiosRoutineCountsTheDayAt18Point2PerSecond) {
     const std::uint32_t before = pc.day_ticks();
     pc.idle_until(pc.now() + 60 * kSecond);
