@@ -24,7 +24,6 @@ namespace {
 // Once Esc is down the program needs a frame pass and its shut-down; a run that is still
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
-constexpr int kChipRate = 49'716;
 constexpr double kMaxSeconds = 24 * 3600.0;
 // Screenshots are 5 x 6 times the frame: square pixels at 1,600 x 1,200.
 constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
@@ -168,7 +167,7 @@ int record(const RecordOptions& options) {
     std::unique_ptr<WavWriter> wav;
     if (options.wav) {
         wav_file = std::make_unique<OutputFile>(*options.wav);
-        wav = std::make_unique<WavWriter>(*wav_file, kChipRate);
+        wav = std::make_unique<WavWriter>(*wav_file, machine::kSampleRate);
     }
     std::unique_ptr<OutputFile> trace_file;
     std::unique_ptr<TraceWriter> trace;

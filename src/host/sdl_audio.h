@@ -9,12 +9,13 @@
 #include <string>
 
 #include "host/audio_ring.h"
+#include "machine/clock.h"
 
 namespace host {
 
 class AudioOutput {
 public:
-    static constexpr int kRate = 49'716;
+    static constexpr int kRate = machine::kSampleRate;
 
     // The opened device, paused; nullptr (and `error` says why) if there is none.
     static std::unique_ptr<AudioOutput> open(AudioRing& ring, std::string& error);

@@ -11,6 +11,7 @@
 
 #include "host/output_file.h"
 #include "host/wav_writer.h"
+#include "machine/clock.h"
 #include "machine/opl2/synth.h"
 
 namespace host {
@@ -18,7 +19,7 @@ namespace host {
 namespace {
 
 constexpr std::uint64_t kLogRate = 44'100;
-constexpr std::uint64_t kChipRate = 49'716;
+constexpr std::uint64_t kChipRate = machine::kSampleRate;
 constexpr std::size_t kHeaderSize = 0x40;
 
 std::string hex(std::uint32_t value) {

@@ -27,7 +27,7 @@ constexpr int kSoundFd = 4;
 // ffmpeg may read either input ahead of the other without stalling us.
 constexpr std::size_t kFrameBytes = machine::Frame::kWidth * machine::Frame::kHeight * 3;
 constexpr std::size_t kVideoSlack = 8 * kFrameBytes;
-constexpr std::size_t kSoundSlack = 49'716 * 2;  // a second
+constexpr std::size_t kSoundSlack = machine::kSampleRate * 2;  // a second
 
 std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
     // clang-format off
@@ -40,7 +40,7 @@ std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
         "-framerate", "25175000/359200", "-thread_queue_size", "64", "-probesize", "32",
         "-analyzeduration", "0",
         "-i", "pipe:" + std::to_string(kVideoFd),
-        "-f", "s16le", "-sample_rate", "49716", "-channels", "1", "-thread_queue_size", "256",
+        "-f", "s16le", "-sample_rate", std::to_string(machine::kSampleRate), "-channels", "1", "-thread_queue_size", "256",
         "-probesize", "32", "-analyzeduration", "0",
         "-i", "pipe:" + std::to_string(kSoundFd),
         "-vf", "scale=1600:1200:flags=neighbor",

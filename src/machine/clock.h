@@ -18,6 +18,8 @@ inline constexpr Cycles kCyclesPerPitClock = 12;
 // The YM3812 runs from the crystal divided by 4, and makes one sample per 72 of its
 // clocks: 288 crystal cycles a sample (49,716 Hz).
 inline constexpr Cycles kCyclesPerSample = 288;
+// The sample rate that files and devices are told: 3,579,545 / 72 = 49,715.9 Hz, to 2 ppm.
+inline constexpr int kSampleRate = 49'716;
 
 // VGA 70 Hz timing: 800 dots a line, 449 lines a frame, vertical retrace on two lines.
 inline constexpr std::uint64_t kDotsPerLine = 800;
