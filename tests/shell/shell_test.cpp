@@ -72,9 +72,11 @@ TEST(Main, FieldsOfFFWrapToZero) {
     module[11] = 'F';
     module[19] = 'F';
     module[20] = 'F';
-    data::use_module(module);
+    struct Selected {
+        explicit Selected(std::span<const std::uint8_t> m) { data::use_module(m); }
+        ~Selected() { data::use_module({}); }  // also when the run throws
+    } selected(module);
     const auto result = run_with_keys({{kSecond / 10, 0x01}}, 5 * kSecond);
-    data::use_module({});
     EXPECT_EQ(result.return_code, 0);
     EXPECT_EQ(player::state.channel_count, 0);
     EXPECT_EQ(player::state.last_order, 0);
