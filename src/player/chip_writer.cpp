@@ -1,6 +1,7 @@
 #include "player/chip_writer.h"
 
 #include "platform/platform.h"
+#include "player/interrupts.h"
 #include "player/player.h"
 
 namespace player {
@@ -8,7 +9,6 @@ namespace player {
 namespace {
 constexpr std::uint16_t kOplIndex = 0x388;  // also the status port
 constexpr std::uint16_t kOplData = 0x389;
-constexpr std::uint16_t kPitData0 = 0x40;
 constexpr int kStatusReads = 6;
 }  // namespace
 

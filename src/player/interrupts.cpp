@@ -9,7 +9,6 @@ constexpr std::uint16_t kPicCommand = 0x20;
 constexpr std::uint16_t kPicMask = 0x21;
 constexpr std::uint8_t kAllLines = 0xFF;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
-constexpr std::uint16_t kPitData0 = 0x40;
 constexpr std::uint16_t kPitControl = 0x43;
 constexpr std::uint8_t kChannel0LowHighMode3 = 0x36;
 }  // namespace
