@@ -2,7 +2,7 @@
 # make test: build everything with the sanitizers in build/test and run every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test deps deps-test clean
+.PHONY: run test build build-test deps deps-test clean format format-check
 
 run: build
 	./build/retrace
@@ -26,3 +26,10 @@ deps-test:
 
 clean:
 	rm -rf build
+
+# The whole tree in the project's one style (.clang-format); CI fails on any difference.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

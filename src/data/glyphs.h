@@ -60,30 +60,18 @@ inline constexpr int kNoGlyph = -1;
 constexpr int glyph_for(std::uint8_t c) {
     if (c >= 'a' && c <= 'z') return c - 'a';
     switch (c) {
-        case '!':
-            return 26;
-        case '.':
-            return 27;
-        case '-':
-            return 28;
-        case '+':
-            return 29;
-        case '1':
-            return 30;
-        case '2':
-            return 31;
-        case '3':
-            return 32;
-        case '4':
-            return 33;
-        case '5':
-            return glyph_for('s');
-        case '6':
-            return 34;
-        case '9':
-            return 35;
-        default:
-            return kNoGlyph;
+        case '!': return 26;
+        case '.': return 27;
+        case '-': return 28;
+        case '+': return 29;
+        case '1': return 30;
+        case '2': return 31;
+        case '3': return 32;
+        case '4': return 33;
+        case '5': return glyph_for('s');
+        case '6': return 34;
+        case '9': return 35;
+        default: return kNoGlyph;
     }
 }
 

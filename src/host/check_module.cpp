@@ -1,8 +1,8 @@
 #include "host/check_module.h"
 
 #include <array>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -98,7 +98,6 @@ std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
         throw UsageError(file.string() + " is longer than a module can be (65536 bytes)");
     return bytes;
 }
-
 
 std::string describe_module(std::span<const std::uint8_t> image) {
     const data::ModuleSettings s = data::read_settings(image);

@@ -1,8 +1,9 @@
 #include "host/output_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace host {
 

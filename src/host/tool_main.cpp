@@ -1,7 +1,7 @@
 // retrace-tool: the recorder and the other tools around the demo.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         "vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV at 49,716 Hz");
     vgm2wav_cmd->add_option("IN", vgm_in, "VGM file (uncompressed)")->required();
     vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->required();
-    vgm2wav_cmd->footer("Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
+    vgm2wav_cmd->footer(
+        "Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
 
     try {
         app.parse(argc, argv);

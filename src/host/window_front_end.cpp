@@ -71,16 +71,13 @@ private:
             switch (event.type) {
                 // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
                 // press Esc, so that the program leaves by its own shut-down.
-                case SDL_QUIT:
-                    keys_.send(pc_->now(), machine::Keyboard::kEscape);
-                    break;
+                case SDL_QUIT: keys_.send(pc_->now(), machine::Keyboard::kEscape); break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     if (const std::uint8_t code = port_code(event.key))
                         keys_.send(pc_->now(), code);
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
     }

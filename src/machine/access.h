@@ -12,7 +12,7 @@ struct Access {
     enum class Kind : std::uint8_t { port_in, port_out, video_read, video_write };
     Cycles cycle;
     Kind kind;
-    std::uint8_t width;  // bits: 8, 16 or 32
+    std::uint8_t width;     // bits: 8, 16 or 32
     std::uint16_t address;  // port number, or offset in segment A000h
     std::uint32_t value;
     friend bool operator==(const Access&, const Access&) = default;

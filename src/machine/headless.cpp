@@ -20,8 +20,10 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
     auto drain_sound = [&] {
         std::vector<std::int16_t> block = pc->opl2().take_samples();
         if (block.empty()) return;
-        if (options.on_samples) options.on_samples(block);
-        else result.samples.insert(result.samples.end(), block.begin(), block.end());
+        if (options.on_samples)
+            options.on_samples(block);
+        else
+            result.samples.insert(result.samples.end(), block.begin(), block.end());
     };
     pc->vga().set_frame_listener([&](const Frame& frame) {
         ++result.frame_count;

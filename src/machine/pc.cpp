@@ -133,9 +133,7 @@ std::uint8_t Pc::port_read(std::uint16_t port) {
         case Pit::kData0: return pit_.read_data(clock_);
         case Pic::kCommand: return pic_.read_command();
         case Pic::kData: return pic_.read_mask();
-        case Keyboard::kData:
-            keyboard_.deliver_due(clock_);
-            return keyboard_.data();
+        case Keyboard::kData: keyboard_.deliver_due(clock_); return keyboard_.data();
         case Opl2Device::kIndex: return opl2_.read_status(clock_);
         default: return vga_.handles(port) ? vga_.read_port(clock_, port) : 0xFF;
     }
@@ -236,8 +234,7 @@ std::uint8_t Pc::video_read8(std::uint16_t offset) {
 std::uint16_t Pc::video_read16(std::uint16_t offset) {
     advance(kVideoAccessCycles);
     const auto value = static_cast<std::uint16_t>(
-        vga_.read_memory(offset) |
-        vga_.read_memory(static_cast<std::uint16_t>(offset + 1)) << 8);
+        vga_.read_memory(offset) | vga_.read_memory(static_cast<std::uint16_t>(offset + 1)) << 8);
     record(Access::Kind::video_read, 16, offset, value);
     boundary();
     return value;
@@ -263,7 +260,8 @@ void Pc::video_write8(std::uint16_t offset, std::uint8_t value) {
 void Pc::video_write16(std::uint16_t offset, std::uint16_t value) {
     advance(kVideoAccessCycles);
     vga_.write_memory(offset, static_cast<std::uint8_t>(value));
-    vga_.write_memory(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+    vga_.write_memory(static_cast<std::uint16_t>(offset + 1),
+                      static_cast<std::uint8_t>(value >> 8));
     record(Access::Kind::video_write, 16, offset, value);
     boundary();
 }

@@ -151,7 +151,7 @@ private:
     Vga vga_;
     Keyboard keyboard_;
     Opl2Device opl2_;
-    std::array<std::uint8_t, 0x500> low_memory_{};  // vector table and BIOS data area
+    std::array<std::uint8_t, 0x500> low_memory_{};             // vector table and BIOS data area
     std::map<std::uint32_t, std::function<void()>> routines_;  // by linear address
     std::uint16_t next_handler_offset_ = 0x0100;
 };

@@ -76,8 +76,14 @@ std::uint8_t Pit::read_data(Cycles now) {
     const std::uint16_t value = latched_ ? latch_ : count(now);
     std::uint8_t byte;
     switch (access_) {
-        case 1: byte = static_cast<std::uint8_t>(value); latched_ = false; break;
-        case 2: byte = static_cast<std::uint8_t>(value >> 8); latched_ = false; break;
+        case 1:
+            byte = static_cast<std::uint8_t>(value);
+            latched_ = false;
+            break;
+        case 2:
+            byte = static_cast<std::uint8_t>(value >> 8);
+            latched_ = false;
+            break;
         default:
             byte = static_cast<std::uint8_t>(read_high_next_ ? value >> 8 : value);
             if (read_high_next_) latched_ = false;

@@ -25,8 +25,7 @@ void Vga::set_mode(std::uint8_t mode) {
     latched_start_ = 0;
     for (unsigned i = 0; i < 64; ++i) dac_[i] = ega_colour(i);
     // Mode 0Dh's attribute palette: values 0-7 show DAC 0-7, values 8-15 show DAC 16-23.
-    for (unsigned v = 0; v < 16; ++v)
-        attribute_[v] = static_cast<std::uint8_t>(v < 8 ? v : v + 8);
+    for (unsigned v = 0; v < 16; ++v) attribute_[v] = static_cast<std::uint8_t>(v < 8 ? v : v + 8);
 }
 
 bool Vga::in_retrace(Cycles now) {
@@ -59,9 +58,12 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         case kDacData: {
             Rgb6& entry = dac_[dac_write_index_];
             const auto v = static_cast<std::uint8_t>(value & 0x3F);
-            if (dac_component_ == 0) entry.r = v;
-            else if (dac_component_ == 1) entry.g = v;
-            else entry.b = v;
+            if (dac_component_ == 0)
+                entry.r = v;
+            else if (dac_component_ == 1)
+                entry.g = v;
+            else
+                entry.b = v;
             if (++dac_component_ == 3) {  // the index moves on after blue
                 dac_component_ = 0;
                 ++dac_write_index_;
@@ -89,11 +91,11 @@ void Vga::snapshot(Frame& frame) const {
             const auto offset = static_cast<std::uint16_t>(row + col);
             const std::uint8_t p0 = planes_[0][offset], p1 = planes_[1][offset],
                                p2 = planes_[2][offset], p3 = planes_[3][offset];
-            std::uint8_t* out = &frame.pixels[static_cast<std::size_t>(y * Frame::kWidth + col * 8)];
+            std::uint8_t* out =
+                &frame.pixels[static_cast<std::size_t>(y * Frame::kWidth + col * 8)];
             for (int bit = 7; bit >= 0; --bit) {
                 *out++ = static_cast<std::uint8_t>(((p0 >> bit) & 1) | ((p1 >> bit) & 1) << 1 |
-                                                   ((p2 >> bit) & 1) << 2 |
-                                                   ((p3 >> bit) & 1) << 3);
+                                                   ((p2 >> bit) & 1) << 2 | ((p3 >> bit) & 1) << 3);
             }
         }
         row = static_cast<std::uint16_t>(row + Frame::kWidth / 8);

@@ -22,8 +22,8 @@ struct Rgb6 {
 struct Frame {
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 200;
-    std::uint64_t number;       // frames handed over so far, from 0
-    Cycles retrace_cycle;       // the start of the vertical retrace that ended it
+    std::uint64_t number;  // frames handed over so far, from 0
+    Cycles retrace_cycle;  // the start of the vertical retrace that ended it
     std::uint16_t start_address;
     std::array<std::uint8_t, kWidth * kHeight> pixels;  // attribute values 0-15
     std::array<Rgb6, 16> colours;                       // what each value showed

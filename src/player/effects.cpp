@@ -73,17 +73,10 @@ void key_off(int c) {
 // F: p = 3 to 255 do nothing.
 void command_f(int c, std::uint8_t p) {
     switch (p) {
-        case 0:
-            restart_song();
-            break;
-        case 1:
-            pattern_break();
-            break;
-        case 2:
-            key_off(c);
-            break;
-        default:
-            break;
+        case 0: restart_song(); break;
+        case 1: pattern_break(); break;
+        case 2: key_off(c); break;
+        default: break;
     }
 }
 

@@ -32,7 +32,8 @@ std::uint32_t parse_hex_field(player::Position position, int digits) {
         const std::uint8_t b = data::module_image[static_cast<player::Position>(position + i)];
         // The original compares the byte as a signed number against "9", so bytes from
         // 0x80 on take the digit branch.
-        const auto d = static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
+        const auto d =
+            static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
         value = (value << 4) | d;
     }
     return value;

@@ -143,7 +143,7 @@ TEST(CheckModule, CellsOfManyChannelsAreFoundWhereThePlayerLooks) {
     std::vector<std::uint8_t> m(326 + 2 * 3072, 0);
     put_text(m, 0, "VORLAX NC 0B 00 05 01 00 00 428F 00001ADF");
     m[70 + 1] = 1;
-    m[326 + 3072 + 63 * 48 + 8 * 4 + 1] = 1;  // last row, ninth cell: no records at all
+    m[326 + 3072 + 63 * 48 + 8 * 4 + 1] = 1;   // last row, ninth cell: no records at all
     m[326 + 3072 + 63 * 48 + 11 * 4 + 1] = 1;  // the twelfth cell is never played
     EXPECT_THAT(data::check_module(m, 0),
                 ElementsAre("pattern 1, row 63, channel 8: instrument 1 is above the 0 records"));

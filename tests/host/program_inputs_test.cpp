@@ -1,5 +1,7 @@
 // record --module and --message: another song or text in place of the program's own,
 // checked before anything is written.
+#include "host/program_inputs.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include "data/message.h"
 #include "data/module.h"
 #include "host/output_file.h"
-#include "host/program_inputs.h"
 #include "host/recorder.h"
 #include "machine/headless.h"
 #include "shell/shell.h"
@@ -59,9 +60,9 @@ std::vector<std::uint8_t> twelve_channel_module() {
     image.resize(774 + 60 * 256 + 12 * 256);
     for (const unsigned p : {0u, 1u, 3u, 4u, 5u}) {
         const std::size_t row0 = 774 + (12 * p % 256) * 256;
-        image[row0 + 0] = 0x41;       // C-4 in cell 0
-        image[row0 + 1] = 2;          // instrument 2
-        image[row0 + 40] = 0x45;      // E-4 in cell 10: never heard
+        image[row0 + 0] = 0x41;   // C-4 in cell 0
+        image[row0 + 1] = 2;      // instrument 2
+        image[row0 + 40] = 0x45;  // E-4 in cell 10: never heard
         image[row0 + 41] = 2;
     }
     return image;
@@ -75,10 +76,9 @@ TEST_F(ProgramInputsTest, TwelveChannelModulePlaysItsFirstNineCells) {
         shell::run_program, machine::press_escape_at(machine::seconds_to_cycles(1.0)));
     EXPECT_EQ(result.return_code, 0);
     // C-4 is F-number 0x157 in block 4: 0x57 to 0xA8 and 0x31 (key on) to 0xB8.
-    const auto key_on = std::find_if(result.chip_writes.begin(), result.chip_writes.end(),
-                                     [](const machine::ChipWrite& w) {
-                                         return w.reg == 0xB8 && w.value == 0x31;
-                                     });
+    const auto key_on =
+        std::find_if(result.chip_writes.begin(), result.chip_writes.end(),
+                     [](const machine::ChipWrite& w) { return w.reg == 0xB8 && w.value == 0x31; });
     EXPECT_NE(key_on, result.chip_writes.end());
     // E-4 (F-number 0x1B0) would show as 0xB0 to some 0xA0 + c register.
     for (const machine::ChipWrite& w : result.chip_writes)

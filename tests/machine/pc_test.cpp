@@ -1,11 +1,12 @@
 // The virtual PC's devices as a program sees them through the platform interface.
+#include "machine/pc.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "machine/clock.h"
 #include "machine/headless.h"
-#include "machine/pc.h"
 #include "platform/platform.h"
 #include "support/recording_bus.h"
 
@@ -148,15 +149,12 @@ TEST(Pic, PendingLineIsTheHighestPriorityRequestAboveEverythingInService) {
         int pending;
     };
     const Case cases[] = {
-        {{}, {}, 0x00, -1},
-        {{0}, {}, 0x00, 0},
-        {{0}, {}, 0x01, -1},         // masked
-        {{0, 1}, {}, 0x01, 1},       // the masked line lets the next one through
-        {{7}, {}, 0x00, 7},
-        {{1}, {0}, 0x00, -1},        // a higher priority is in service
-        {{2}, {2}, 0x00, -1},        // the same line is in service
-        {{0}, {1}, 0x00, 0},         // a higher priority interrupts a lower one
-        {{3, 6}, {5}, 0x08, -1},     // 3 masked, 6 below the 5 in service
+        {{}, {}, 0x00, -1},      {{0}, {}, 0x00, 0},   {{0}, {}, 0x01, -1},  // masked
+        {{0, 1}, {}, 0x01, 1},                          // the masked line lets the next one through
+        {{7}, {}, 0x00, 7},      {{1}, {0}, 0x00, -1},  // a higher priority is in service
+        {{2}, {2}, 0x00, -1},                           // the same line is in service
+        {{0}, {1}, 0x00, 0},                            // a higher priority interrupts a lower one
+        {{3, 6}, {5}, 0x08, -1},                        // 3 masked, 6 below the 5 in service
     };
     for (const Case& c : cases) {
         machine::Pic pic;
@@ -166,9 +164,8 @@ TEST(Pic, PendingLineIsTheHighestPriorityRequestAboveEverythingInService) {
         }
         for (int line : c.requested) pic.raise(line);
         pic.write_mask(c.mask);
-        EXPECT_EQ(pic.pending(), c.pending)
-            << "mask " << int{c.mask} << ", first request "
-            << (c.requested.empty() ? -1 : c.requested.front());
+        EXPECT_EQ(pic.pending(), c.pending) << "mask " << int{c.mask} << ", first request "
+                                            << (c.requested.empty() ? -1 : c.requested.front());
     }
 }
 
@@ -248,8 +245,10 @@ TEST_F(PcTest, StartAddressWrittenMidFrameShowsFromTheNextFrameOn) {
     std::vector<std::uint16_t> shown;
     pc.vga().set_frame_listener([&](const machine::Frame& f) { shown.push_back(f.start_address); });
     // Wait for a retrace to begin, then go half a frame on.
-    while (platform::in8(0x3DA) & 0x08) {}
-    while (!(platform::in8(0x3DA) & 0x08)) {}
+    while (platform::in8(0x3DA) & 0x08) {
+    }
+    while (!(platform::in8(0x3DA) & 0x08)) {
+    }
     const std::size_t at_write = shown.size();
     pc.idle_until(pc.now() + machine::retrace_start(1) / 2);
     platform::out16(0x3D4, 0x1F0C);

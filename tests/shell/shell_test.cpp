@@ -1,4 +1,6 @@
 // The program's entry: the header reader, the start-up settings and the frame loop's exit.
+#include "shell/shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "data/data.h"
 #include "machine/headless.h"
 #include "player/player.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ TEST(ParseHexField, ReadsLikeTheOriginal) {
         {"09", 0x09},
         {"FF", 0xFF},
         {"00001ADF", 0x1ADF},
-        {"1a", 0x3A},     // a lower-case digit ORs its 0x2A over the previous digit
-        {"0 ", 0xF0},     // a space reads as 0xF0
-        {"\x80", 0x50},   // bytes from 0x80 count as negative and take the digit branch
+        {"1a", 0x3A},               // a lower-case digit ORs its 0x2A over the previous digit
+        {"0 ", 0xF0},               // a space reads as 0xF0
+        {"\x80", 0x50},             // bytes from 0x80 count as negative and take the digit branch
         {"FFFFFFFFF", 0xFFFFFFFF},  // the value wraps at 32 bits
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.digits), c.value) << c.digits;
@@ -67,7 +68,8 @@ TEST(Main, StoresTheEmbeddedHeadersSettings) {
 }
 
 TEST(Main, FieldsOfFFWrapToZero) {
-    std::vector<std::uint8_t> module(data::embedded_module().begin(), data::embedded_module().end());
+    std::vector<std::uint8_t> module(data::embedded_module().begin(),
+                                     data::embedded_module().end());
     module[10] = 'F';
     module[11] = 'F';
     module[19] = 'F';

@@ -21,10 +21,18 @@ public:
                      [kind](const machine::Access& a) { return a.kind == kind; });
         return out;
     }
-    std::vector<machine::Access> port_writes() const { return of_kind(machine::Access::Kind::port_out); }
-    std::vector<machine::Access> port_reads() const { return of_kind(machine::Access::Kind::port_in); }
-    std::vector<machine::Access> video_writes() const { return of_kind(machine::Access::Kind::video_write); }
-    std::vector<machine::Access> video_reads() const { return of_kind(machine::Access::Kind::video_read); }
+    std::vector<machine::Access> port_writes() const {
+        return of_kind(machine::Access::Kind::port_out);
+    }
+    std::vector<machine::Access> port_reads() const {
+        return of_kind(machine::Access::Kind::port_in);
+    }
+    std::vector<machine::Access> video_writes() const {
+        return of_kind(machine::Access::Kind::video_write);
+    }
+    std::vector<machine::Access> video_reads() const {
+        return of_kind(machine::Access::Kind::video_read);
+    }
     void clear() { accesses.clear(); }
 
     std::vector<machine::Access> accesses;

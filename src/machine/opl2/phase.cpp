@@ -13,14 +13,9 @@ int vibrato_offset(std::uint16_t fnum, bool deep, unsigned position) {
     int offset = 0;
     switch (position & 3) {
         case 1:
-        case 3:
-            offset = range >> (1 + shift);
-            break;
-        case 2:
-            offset = range >> shift;
-            break;
-        default:
-            break;
+        case 3: offset = range >> (1 + shift); break;
+        case 2: offset = range >> shift; break;
+        default: break;
     }
     return position >= 4 ? -offset : offset;
 }

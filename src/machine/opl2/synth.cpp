@@ -46,18 +46,10 @@ void Synth::write_before_next_sample(std::uint8_t reg, std::uint8_t value) {
 
 void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& timing) {
     switch (reg) {
-        case 0x01:
-            waveform_select_enable_ = (value & 0x20) != 0;
-            return;
-        case 0x02:
-            timers_.write_preset1(value);
-            return;
-        case 0x03:
-            timers_.write_preset2(value);
-            return;
-        case 0x04:
-            timers_.write_control(value);
-            return;
+        case 0x01: waveform_select_enable_ = (value & 0x20) != 0; return;
+        case 0x02: timers_.write_preset1(value); return;
+        case 0x03: timers_.write_preset2(value); return;
+        case 0x04: timers_.write_control(value); return;
         case 0x08:
             csm_ = (value & 0x80) != 0;
             note_select_ = (value & 0x40) != 0;
@@ -68,8 +60,7 @@ void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& ti
                 schedule(Target::depth, slot, reg, value, timing.depth(slot));
             schedule(Target::rhythm, 0, reg, value, timing.rhythm());
             return;
-        default:
-            break;
+        default: break;
     }
     const unsigned group = reg & 0xE0u;
     if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
@@ -137,21 +128,11 @@ void Synth::apply(const Pending& write) {
         case Target::operator_register: {
             Operator& op = slots_[write.index];
             switch (write.reg) {
-                case 0x20:
-                    op.reg20 = value;
-                    break;
-                case 0x40:
-                    op.reg40 = value;
-                    break;
-                case 0x60:
-                    op.reg60 = value;
-                    break;
-                case 0x80:
-                    op.reg80 = value;
-                    break;
-                default:
-                    op.waveform = value & 3;
-                    return;
+                case 0x20: op.reg20 = value; break;
+                case 0x40: op.reg40 = value; break;
+                case 0x60: op.reg60 = value; break;
+                case 0x80: op.reg80 = value; break;
+                default: op.waveform = value & 3; return;
             }
             op.update(note_select_);
             return;
@@ -166,9 +147,7 @@ void Synth::apply(const Pending& write) {
             op.update(note_select_);
             return;
         }
-        case Target::connection:
-            channels_[write.index].additive = (value & 1) != 0;
-            return;
+        case Target::connection: channels_[write.index].additive = (value & 1) != 0; return;
         case Target::feedback:
             channels_[write.index].feedback = static_cast<std::uint8_t>((value >> 1) & 7);
             return;
