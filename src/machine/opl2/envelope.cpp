@@ -41,7 +41,7 @@ constexpr auto kStepRows = [] {
 
 NominalRate nominal_rate(std::uint8_t rate, std::uint8_t scale) {
     if (rate == 0) return 0;
-    const unsigned high = std::min(rate + (scale >> 2), 15);
+    const auto high = static_cast<unsigned>(std::min(rate + (scale >> 2), 15));
     return static_cast<NominalRate>(high * 4 + (scale & 3));
 }
 

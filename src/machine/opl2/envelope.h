@@ -83,7 +83,7 @@ inline bool EnvelopeGenerator::clock(bool key, const StepRow& steps) {
         if (instant_attack_) level_ = 0;
         return true;
     }
-    const unsigned step = steps[rates_[static_cast<int>(state_)]];
+    const unsigned step = steps[rates_[static_cast<std::size_t>(state_)]];
     if (state_ == EnvelopeState::attack) {
         if (level_ == 0) {
             state_ = EnvelopeState::decay;

@@ -32,8 +32,8 @@ void Operator::update(bool note_select) {
     phase.set_frequency(f, b, kMultiplierTimesTwo[reg20 & 0x0F], vibrato, deep_vibrato);
 
     // NTS picks which F-number bit joins the block in the key-scale value.
-    const unsigned note_bit = note_select ? (f >> 8) & 1 : (f >> 9) & 1;
-    const auto scale_value = static_cast<std::uint8_t>((b << 1) | note_bit);
+    const unsigned note_bit = (f >> (note_select ? 8u : 9u)) & 1u;
+    const auto scale_value = static_cast<std::uint8_t>((unsigned{b} << 1) | note_bit);
     envelope.set_registers({
         .attack_rate = static_cast<std::uint8_t>(reg60 >> 4),
         .decay_rate = static_cast<std::uint8_t>(reg60 & 0x0F),
