@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The recorder's outputs for the first five seconds, pinned by their SHA-256 digests in
+# golden.sha256: a change of behaviour anywhere, program, virtual PC or writers, shows here
+# as the output it changed. A change that is meant to alter an output updates the digests:
+#   tests/host/golden_test.sh build/retrace-tool --update
+# and the commit says why they changed.
+set -euo pipefail
+export LC_ALL=C
+
+tool=$(realpath "$1")
+golden="$(cd "$(dirname "$0")" && pwd)/golden.sha256"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cd "$work"
+"$tool" record --seconds 5 --wav a.wav --vgm a.vgm --trace a.trace --frames frames
+# The frames as one digest: that of the listing of every file's digest, in name order.
+{
+    sha256sum a.wav a.vgm a.trace
+    echo "$(cd frames && sha256sum -- * | sha256sum | cut -d' ' -f1)  frames"
+} > actual
+
+if [[ ${2:-} == --update ]]; then
+    {
+        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests);"
+        echo "# regenerate with tests/host/golden_test.sh build/retrace-tool --update"
+        cat actual
+    } > "$golden"
+    echo "updated $golden"
+    exit 0
+fi
+
+if ! diff <(grep -v '^#' "$golden") actual > /dev/null; then
+    while read -r digest name; do
+        grep -qx "$digest  $name" "$golden" || echo "changed: $name (now $digest)"
+    done < actual
+    echo "if the change is meant, regenerate: tests/host/golden_test.sh build/retrace-tool --update"
+    exit 1
+fi
