@@ -39,7 +39,7 @@ void render(benchmark::State& state) {
         synth.generate(out);
         benchmark::DoNotOptimize(out.data());
     }
-    const double seconds = static_cast<double>(state.iterations()) * out.size() / 49716.0;
+    const double seconds = static_cast<double>(state.iterations() * out.size()) / 49716.0;
     state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }

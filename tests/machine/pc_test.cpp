@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "machine/clock.h"
@@ -236,7 +237,7 @@ TEST_F(PcTest, FramesComeAt70Point086PerSecond) {
     EXPECT_LE(frames.size(), 701u);
     const double seconds =
         machine::cycles_to_seconds(frames.back().retrace_cycle - frames.front().retrace_cycle);
-    EXPECT_NEAR((frames.size() - 1) / seconds, 70.086, 0.001);
+    EXPECT_NEAR(static_cast<double>(frames.size() - 1) / seconds, 70.086, 0.001);
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].number, i);
 }
 
@@ -297,7 +298,7 @@ TEST_F(PcTest, SetModeClearsThePlanesAndTheStartAddress) {
 
 TEST_F(PcTest, DacIndexAdvancesAfterBlue) {
     platform::out8(0x3C8, 5);
-    for (std::uint8_t v : {1, 2, 3, 4, 5, 6}) platform::out8(0x3C9, v);
+    for (std::uint8_t v : std::to_array<std::uint8_t>({1, 2, 3, 4, 5, 6})) platform::out8(0x3C9, v);
     EXPECT_EQ(pc.vga().dac(5), (machine::Rgb6{1, 2, 3}));
     EXPECT_EQ(pc.vga().dac(6), (machine::Rgb6{4, 5, 6}));
 }
@@ -305,7 +306,7 @@ TEST_F(PcTest, DacIndexAdvancesAfterBlue) {
 TEST_F(PcTest, FrameShowsAttributeValuesThroughTheMode0DhMapping) {
     platform::bios_set_video_mode(0x0D);
     platform::out8(0x3C8, 16);
-    for (std::uint8_t v : {40, 0, 30}) platform::out8(0x3C9, v);
+    for (std::uint8_t v : std::to_array<std::uint8_t>({40, 0, 30})) platform::out8(0x3C9, v);
     platform::out16(0x3C4, 0x0902);  // planes 0 and 3: value 9
     platform::video_write8(0, 0x80);
     machine::Frame frame{};

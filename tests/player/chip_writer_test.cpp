@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "player_fixture.h"
 
 namespace player_test {
@@ -13,7 +15,7 @@ using machine::Access;
 class ChipWriter : public PlayerTest {};
 
 TEST_F(ChipWriter, WaitsUnlessTheSwitchIsExactlyOne) {
-    for (const std::uint8_t no_write_delay : {0, 2, 255}) {
+    for (const std::uint8_t no_write_delay : std::to_array<std::uint8_t>({0, 2, 255})) {
         player::state.no_write_delay = no_write_delay;
         pc.bus.clear();
         player::opl_write(0xA3, 0x57);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "player/tables.h"
 #include "player_fixture.h"
 
@@ -86,7 +88,7 @@ TEST_F(Tick, AnInstrumentWithoutANoteReloadsOnlyTheRegisters) {
 }
 
 TEST_F(Tick, ARecordOfAnotherKindLoadsNothingButTheCellStillActs) {
-    for (const std::uint8_t kind : {0, 1, 3, 0xFF}) {
+    for (const std::uint8_t kind : std::to_array<std::uint8_t>({0, 1, 3, 0xFF})) {
         // Effect 5 in the cell: the carrier level write stands where the record's would.
         start(ModuleBuilder().instrument(4, kind).cell(0, 0, 0, {0x41, 4, 5, 0x3F}));
         const std::vector<ChipWrite> expected = {

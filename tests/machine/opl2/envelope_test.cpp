@@ -58,8 +58,8 @@ EnvelopeGenerator::Registers falling(std::uint8_t rate) {
 
 struct TimingCase {
     std::uint8_t rate;
-    long attack_samples;  // 511 to 0
-    long decay_samples;   // 0 to 504
+    double attack_samples;  // 511 to 0
+    double decay_samples;   // 0 to 504
 };
 
 TEST(Envelope, AttackAndDecayTakeTheirRatesTimes) {
@@ -71,13 +71,15 @@ TEST(Envelope, AttackAndDecayTakeTheirRatesTimes) {
         Envelope attack(rates(c.rate, 0));
         const long to_zero = attack.until(true, [](auto& g) { return g.level() == 0; });
         // Real runs vary by a few samples with the timer's phase at key-on.
-        EXPECT_NEAR(to_zero, c.attack_samples, 4 << (c.rate < 12 ? 12 - c.rate : 0))
+        EXPECT_NEAR(static_cast<double>(to_zero), c.attack_samples,
+                    4 << (c.rate < 12 ? 12 - c.rate : 0))
             << "attack rate " << int(c.rate);
 
         Envelope decay(falling(c.rate));
         decay.until(true, [](auto& g) { return g.level() == 0; });
         const long to_silence = decay.until(true, [](auto& g) { return g.level() >= 504; });
-        EXPECT_NEAR(to_silence, c.decay_samples, 4 << (c.rate < 12 ? 12 - c.rate : 0))
+        EXPECT_NEAR(static_cast<double>(to_silence), c.decay_samples,
+                    4 << (c.rate < 12 ? 12 - c.rate : 0))
             << "decay rate " << int(c.rate);
     }
 }
@@ -170,7 +172,8 @@ TEST(Envelope, KeyScalingRaisesTheRate) {
     registers.scale = 8;
     Envelope envelope(registers);
     envelope.until(true, [](auto& g) { return g.level() == 0; });
-    EXPECT_NEAR(envelope.until(true, [](auto& g) { return g.level() >= 504; }), 1008, 4);
+    EXPECT_NEAR(static_cast<double>(envelope.until(true, [](auto& g) { return g.level() >= 504; })),
+                1008, 4);
 }
 
 }  // namespace

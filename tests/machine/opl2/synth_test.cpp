@@ -1,6 +1,7 @@
 // The synthesizer measured from what it plays, driven by small register sequences.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -52,7 +53,7 @@ TEST(Synth, TotalLevelAttenuatesThreeQuartersOfADecibelAStep) {
     Chip reference;
     reference.carrier_tone(0, 512, 4);
     const double full = opl2_test::rms(reference.run(20000));
-    for (const std::uint8_t level : {1, 4, 8, 16, 24, 32}) {
+    for (const std::uint8_t level : std::to_array<std::uint8_t>({1, 4, 8, 16, 24, 32})) {
         Chip chip;
         chip.carrier_tone(0, 512, 4, 1, level);
         const double attenuated = opl2_test::rms(chip.run(20000));
