@@ -7,13 +7,14 @@
 #include "display/display.h"
 #include "display/draw_object.h"
 #include "machine/pc.h"
+#include "machine/platform_binding.h"
 #include "object3d/object3d.h"
 
 namespace {
 
 void BM_DrawnPage(benchmark::State& state) {
     auto pc = std::make_unique<machine::Pc>();
-    const machine::Pc::Binding binding(*pc);
+    const machine::PlatformBinding binding(*pc);
     display::reset_screen_state();
     object3d::reset_state();
     display::init_screen();

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/platform_binding.h"
+
 namespace machine {
 
 namespace {
-
-Pc* g_current = nullptr;
 
 constexpr std::uint32_t linear(platform::FarPtr p) {
     return (std::uint32_t{p.segment} << 4) + p.offset;
 }
 
 }  // namespace
-
-Pc::Binding::Binding(Pc& pc) : previous_(g_current) { g_current = &pc; }
-Pc::Binding::~Binding() { g_current = previous_; }
-
-Pc& Pc::current() {
-    if (!g_current) throw MachineFault("the platform was used with no virtual PC running");
-    return *g_current;
-}
 
 Pc::Pc() {
     // Power-on: every vector leads to the BIOS's bare IRET, the timer's to its tick
@@ -38,12 +30,8 @@ Pc::Pc() {
     schedule_next_event();
 }
 
-Pc::~Pc() {
-    if (g_current == this) g_current = nullptr;
-}
-
 int Pc::run(void (*entry)()) {
-    Binding binding(*this);
+    const PlatformBinding binding(*this);
     try {
         entry();
     } catch (const ProgramExit& exit) {
@@ -236,16 +224,6 @@ std::uint16_t Pc::video_read16(std::uint16_t offset) {
     const auto value = static_cast<std::uint16_t>(
         vga_.read_memory(offset) | vga_.read_memory(static_cast<std::uint16_t>(offset + 1)) << 8);
     record(Access::Kind::video_read, 16, offset, value);
-    boundary();
-    return value;
-}
-
-std::uint32_t Pc::video_read32(std::uint16_t offset) {
-    advance(kVideoAccessCycles);
-    std::uint32_t value = 0;
-    for (unsigned i = 0; i < 4; ++i)
-        value |= std::uint32_t{vga_.read_memory(static_cast<std::uint16_t>(offset + i))} << (8 * i);
-    record(Access::Kind::video_read, 32, offset, value);
     boundary();
     return value;
 }

@@ -56,22 +56,9 @@ public:
     Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
-    ~Pc();
 
-    // While bound, the platform interface reaches this PC.
-    class Binding {
-    public:
-        explicit Binding(Pc& pc);
-        ~Binding();
-        Binding(const Binding&) = delete;
-        Binding& operator=(const Binding&) = delete;
-
-    private:
-        Pc* previous_;
-    };
-    static Pc& current();
-
-    // Runs `entry` on this PC until it terminates through DOS; returns its return code.
+    // Runs `entry` on this PC, the platform bound to it, until it terminates through DOS;
+    // returns its return code.
     int run(void (*entry)());
 
     Cycles now() const { return clock_; }
@@ -93,7 +80,6 @@ public:
     platform::FarPtr handler_address(platform::InterruptHandler handler);
     std::uint8_t video_read8(std::uint16_t offset);
     std::uint16_t video_read16(std::uint16_t offset);
-    std::uint32_t video_read32(std::uint16_t offset);
     void video_write8(std::uint16_t offset, std::uint8_t value);
     void video_write16(std::uint16_t offset, std::uint16_t value);
     void video_write32(std::uint16_t offset, std::uint32_t value);

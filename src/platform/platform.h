@@ -37,7 +37,6 @@ FarPtr handler_address(InterruptHandler handler);
 // offsets (little-endian); offsets wrap within the 64 KiB segment.
 std::uint8_t video_read8(std::uint16_t offset);
 std::uint16_t video_read16(std::uint16_t offset);
-std::uint32_t video_read32(std::uint16_t offset);
 void video_write8(std::uint16_t offset, std::uint8_t value);
 void video_write16(std::uint16_t offset, std::uint16_t value);
 void video_write32(std::uint16_t offset, std::uint32_t value);

@@ -8,6 +8,7 @@
 
 #include "data/data.h"
 #include "machine/headless.h"
+#include "machine/platform_binding.h"
 #include "player/player.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(Main, OnlyEscapePressedEndsTheLoop) {
 struct ModeAtTimerWrites : machine::AccessObserver {
     void on_access(const machine::Access& a) override {
         if (a.kind == machine::Access::Kind::port_out && a.address == 0x43 && a.value == 0x36)
-            modes.push_back(machine::Pc::current().vga().mode());
+            modes.push_back(machine::bound_pc().vga().mode());
     }
     std::vector<std::uint8_t> modes;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/pc.h"
+#include "machine/platform_binding.h"
 
 namespace testing_support {
 
@@ -44,7 +45,7 @@ struct BoundPc {
     BoundPc() : pc(std::make_unique<machine::Pc>()), binding(*pc) { pc->set_observer(&bus); }
     ~BoundPc() { pc->set_observer(nullptr); }
     std::unique_ptr<machine::Pc> pc;
-    machine::Pc::Binding binding;
+    machine::PlatformBinding binding;
     RecordingBus bus;
 };
 
