@@ -5,16 +5,15 @@
 #include "display/screen.h"
 #include "display/triangle.h"
 #include "object3d/transform.h"
+#include "platform/hardware.h"
 #include "platform/platform.h"
 
 namespace display {
 
 namespace {
 
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
-constexpr std::uint16_t kGraphicsIndex = 0x3CE;
-constexpr std::uint8_t kMapMask = 0x02;
-constexpr std::uint8_t kReadMapSelect = 0x04;
+namespace vga = platform::vga;
+
 constexpr std::uint8_t kObjectPlanes = 0x07;  // plane 3 is the text's
 
 // The window: 7 double words from byte 7 of each row, columns 56 to 279 as drawn.
@@ -40,10 +39,6 @@ struct PlaneGroup {
 constexpr std::array<PlaneGroup, 3> kGroups{{{0x01, 0, 0}, {0x02, 1, 4}, {0x04, 2, 8}}};
 constexpr std::size_t kTrianglesPerGroup = 4;
 
-void select_register(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
-    platform::out16(port, static_cast<std::uint16_t>(value << 8 | index));
-}
-
 std::uint16_t on_screen(std::int16_t offset, std::uint16_t centre) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(offset) + centre);
 }
@@ -51,7 +46,7 @@ std::uint16_t on_screen(std::int16_t offset, std::uint16_t centre) {
 }  // namespace
 
 void clear_object_window(std::uint16_t origin) {
-    select_register(kSequencerIndex, kMapMask, kObjectPlanes);
+    platform::out16(vga::kSequencerIndex, vga::index_and_value(vga::kMapMask, kObjectPlanes));
     auto row = static_cast<std::uint16_t>(origin + kWindowSkip);
     for (std::uint16_t r = 0; r < kWindowRows; ++r) {
         for (std::uint16_t i = 0; i < kWindowStores; ++i)
@@ -66,8 +61,8 @@ void draw_object() {
     clear_object_window(draw_page);
     const auto& p = object3d::projected_points;
     for (const PlaneGroup& g : kGroups) {
-        select_register(kSequencerIndex, kMapMask, g.map_mask);
-        select_register(kGraphicsIndex, kReadMapSelect, g.read_map);
+        platform::out16(vga::kSequencerIndex, vga::index_and_value(vga::kMapMask, g.map_mask));
+        platform::out16(vga::kGraphicsIndex, vga::index_and_value(vga::kReadMapSelect, g.read_map));
         for (std::size_t t = g.first_triangle; t < g.first_triangle + kTrianglesPerGroup; ++t) {
             const auto& c1 = p[3 * t];
             const auto& c2 = p[3 * t + 1];

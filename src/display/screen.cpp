@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "display/triangle.h"
+#include "platform/hardware.h"
 #include "platform/platform.h"
 
 namespace display {
@@ -11,14 +12,7 @@ std::array<std::uint16_t, 800> row_table{};
 
 namespace {
 
-constexpr std::uint8_t kMode320x200x16 = 0x0D;
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
-constexpr std::uint16_t kCrtcIndex = 0x3D4;
-constexpr std::uint8_t kStartAddressHigh = 0x0C;
-constexpr std::uint8_t kStartAddressLow = 0x0D;
-constexpr std::uint16_t kInputStatus1 = 0x3DA;
-constexpr std::uint8_t kVerticalRetrace = 0x08;
+namespace vga = platform::vga;
 
 struct DacEntry {
     std::uint8_t red, green, blue;
@@ -38,21 +32,23 @@ constexpr std::array<DacEntry, 48> kPalette = [] {
     return p;
 }();
 
-bool in_vertical_retrace() { return (platform::in8(kInputStatus1) & kVerticalRetrace) != 0; }
+bool in_vertical_retrace() {
+    return (platform::in8(vga::kInputStatus1) & vga::kVerticalRetrace) != 0;
+}
 
 }  // namespace
 
 void init_screen() {
-    platform::bios_set_video_mode(kMode320x200x16);
+    platform::bios_set_video_mode(platform::bios::kMode320x200x16);
     set_palette();
 }
 
 void set_palette() {
-    platform::out8(kDacWriteIndex, 0);
+    platform::out8(vga::kDacWriteIndex, 0);
     for (const DacEntry& e : kPalette) {
-        platform::out8(kDacData, e.red);
-        platform::out8(kDacData, e.green);
-        platform::out8(kDacData, e.blue);
+        platform::out8(vga::kDacData, e.red);
+        platform::out8(vga::kDacData, e.green);
+        platform::out8(vga::kDacData, e.blue);
     }
 }
 
@@ -65,9 +61,10 @@ void build_row_table() {
 void show_page(std::uint16_t base) {
     // One row further on, so that display line 0 shows the page's row 1.
     const auto start = static_cast<std::uint16_t>(base + kBytesPerRow);
-    platform::out16(kCrtcIndex, static_cast<std::uint16_t>((start & 0xFF00) | kStartAddressHigh));
-    platform::out16(kCrtcIndex,
-                    static_cast<std::uint16_t>((start & 0x00FF) << 8 | kStartAddressLow));
+    platform::out16(vga::kCrtcIndex, vga::index_and_value(vga::kStartAddressHigh,
+                                                          static_cast<std::uint8_t>(start >> 8)));
+    platform::out16(vga::kCrtcIndex,
+                    vga::index_and_value(vga::kStartAddressLow, static_cast<std::uint8_t>(start)));
     // Let a retrace already under way pass first, so the wait ends at the start of one.
     while (in_vertical_retrace()) {
     }

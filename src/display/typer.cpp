@@ -4,16 +4,17 @@
 #include "data/message.h"
 #include "display/display.h"
 #include "display/screen.h"
+#include "platform/hardware.h"
 #include "platform/platform.h"
 
 namespace display {
 
 namespace {
 
-// Sequencer index 2 (Map Mask) in the low byte, plane 3 alone in the high byte: one word
-// write sets both, as the original does.
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
-constexpr std::uint16_t kMapMaskPlane3 = 0x0802;
+namespace vga = platform::vga;
+
+// Plane 3 alone: the text's.
+constexpr std::uint8_t kTextPlane = 0x08;
 
 constexpr std::uint16_t kCharsPerLine = 40;
 // The text starts on page row 3, and each line of text lies 10 page rows below the last.
@@ -56,7 +57,7 @@ void type_next_char() {
     const int glyph = data::glyph_for(c);
     if (glyph == data::kNoGlyph) return;
 
-    platform::out16(kSequencerIndex, kMapMaskPlane3);
+    platform::out16(vga::kSequencerIndex, vga::index_and_value(vga::kMapMask, kTextPlane));
     const data::Glyph& rows = data::glyph_table[static_cast<std::size_t>(glyph)];
     for (std::uint16_t r = 0; r < rows.size(); ++r) {
         const auto at = static_cast<std::uint16_t>(o + kBytesPerRow * r);

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/hardware.h"
+
 namespace host {
 
 namespace {
@@ -56,7 +58,7 @@ std::uint8_t port_code(const SDL_KeyboardEvent& event) {
     if (code == 0 || event.repeat != 0) return 0;
     return event.type == SDL_KEYDOWN
                ? code
-               : static_cast<std::uint8_t>(code | machine::Keyboard::kRelease);
+               : static_cast<std::uint8_t>(code | platform::keyboard::kReleased);
 }
 
 void KeyFeed::send(machine::Cycles now, std::uint8_t code) {

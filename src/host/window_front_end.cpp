@@ -12,6 +12,7 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "machine/pc.h"
+#include "platform/hardware.h"
 #include "shell/shell.h"
 
 namespace host {
@@ -71,7 +72,7 @@ private:
             switch (event.type) {
                 // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
                 // press Esc, so that the program leaves by its own shut-down.
-                case SDL_QUIT: keys_.send(pc_->now(), machine::Keyboard::kEscape); break;
+                case SDL_QUIT: keys_.send(pc_->now(), platform::keyboard::kEscape); break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     if (const std::uint8_t code = port_code(event.key))

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "platform/hardware.h"
+
 namespace machine {
 
 HeadlessOptions press_escape_at(Cycles at) {
     HeadlessOptions options;
-    options.keys.push_back({at, Keyboard::kEscape});
+    options.keys.push_back({at, platform::keyboard::kEscape});
     return options;
 }
 

@@ -13,10 +13,6 @@ namespace machine {
 
 class Keyboard {
 public:
-    static constexpr std::uint16_t kData = 0x60;
-    static constexpr std::uint8_t kEscape = 0x01;
-    static constexpr std::uint8_t kRelease = 0x80;
-
     // Codes must be scheduled in time order; one scheduled in the past arrives at once.
     void schedule(Cycles at, std::uint8_t code);
     void deliver_due(Cycles now);

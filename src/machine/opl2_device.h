@@ -21,9 +21,6 @@ struct ChipWrite {
 
 class Opl2Device {
 public:
-    static constexpr std::uint16_t kIndex = 0x388;
-    static constexpr std::uint16_t kData = 0x389;
-
     void write_index(std::uint8_t value) { index_ = value; }
     void write_data(Cycles now, std::uint8_t value);
     std::uint8_t read_status(Cycles now);

@@ -4,8 +4,14 @@
 #include <cstdio>
 
 #include "machine/platform_binding.h"
+#include "platform/hardware.h"
 
 namespace machine {
+
+namespace keyboard = platform::keyboard;
+namespace ym3812 = platform::ym3812;
+namespace pic = platform::pic;
+namespace pit = platform::pit;
 
 namespace {
 
@@ -22,8 +28,8 @@ Pc::Pc() {
         set_low_memory16(4 * v, kBiosIret.offset);
         set_low_memory16(4 * v + 2, kBiosIret.segment);
     }
-    set_low_memory16(4 * 8, kBiosTimerRoutine.offset);
-    set_low_memory16(4 * 8 + 2, kBiosTimerRoutine.segment);
+    set_low_memory16(4 * platform::kTimerVector, kBiosTimerRoutine.offset);
+    set_low_memory16(4 * platform::kTimerVector + 2, kBiosTimerRoutine.segment);
     routines_[linear(kBiosIret)] = [] {};
     routines_[linear(kBiosTimerRoutine)] = [this] { bios_timer_routine(); };
     next_retrace_ = retrace_start(Vga::next_frame(0));
@@ -67,7 +73,7 @@ void Pc::handle_events() {
         throw MachineFault(text);
     }
     while (pit_.next_edge() <= clock_) {
-        pic_.raise(0);
+        pic_.raise(pic::kTimerLine);
         pit_.edge_taken();
     }
     while (next_retrace_ <= clock_) {
@@ -80,7 +86,7 @@ void Pc::handle_events() {
 void Pc::deliver_interrupt() {
     const int line = pic_.pending();
     pic_.acknowledge(line);
-    const auto vector = static_cast<std::uint8_t>(Pic::kVectorBase + line);
+    const auto vector = static_cast<std::uint8_t>(pic::kVectorBase + line);
     const platform::FarPtr target{low_memory16(4u * vector), low_memory16(4u * vector + 2)};
     const auto routine = routines_.find(linear(target));
     if (routine == routines_.end()) {
@@ -104,7 +110,7 @@ void Pc::bios_timer_routine() {
     }
     set_low_memory16(kDayTicks, static_cast<std::uint16_t>(ticks));
     set_low_memory16(kDayTicks + 2, static_cast<std::uint16_t>(ticks >> 16));
-    out8(Pic::kCommand, 0x20);
+    out8(pic::kCommand, pic::kNonSpecificEoi);
 }
 
 void Pc::idle_until(Cycles until) {
@@ -118,29 +124,29 @@ void Pc::idle_until(Cycles until) {
 
 std::uint8_t Pc::port_read(std::uint16_t port) {
     switch (port) {
-        case Pit::kData0: return pit_.read_data(clock_);
-        case Pic::kCommand: return pic_.read_command();
-        case Pic::kData: return pic_.read_mask();
-        case Keyboard::kData: keyboard_.deliver_due(clock_); return keyboard_.data();
-        case Opl2Device::kIndex: return opl2_.read_status(clock_);
+        case pit::kCounter0: return pit_.read_data(clock_);
+        case pic::kCommand: return pic_.read_command();
+        case pic::kData: return pic_.read_mask();
+        case keyboard::kData: keyboard_.deliver_due(clock_); return keyboard_.data();
+        case ym3812::kAddress: return opl2_.read_status(clock_);
         default: return vga_.handles(port) ? vga_.read_port(clock_, port) : 0xFF;
     }
 }
 
 void Pc::port_write(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-        case Pit::kData0:
+        case pit::kCounter0:
             pit_.write_data(clock_, value);
             schedule_next_event();
             break;
-        case Pit::kControl:
-            if (pit_.write_control(clock_, value)) pic_.raise(0);
+        case pit::kControlWord:
+            if (pit_.write_control(clock_, value)) pic_.raise(pic::kTimerLine);
             schedule_next_event();
             break;
-        case Pic::kCommand: pic_.write_command(value); break;
-        case Pic::kData: pic_.write_mask(value); break;
-        case Opl2Device::kIndex: opl2_.write_index(value); break;
-        case Opl2Device::kData: opl2_.write_data(clock_, value); break;
+        case pic::kCommand: pic_.write_command(value); break;
+        case pic::kData: pic_.write_mask(value); break;
+        case ym3812::kAddress: opl2_.write_index(value); break;
+        case ym3812::kData: opl2_.write_data(clock_, value); break;
         default:
             if (vga_.handles(port)) vga_.write_port(port, value);
             break;

@@ -1,23 +1,30 @@
 #include "machine/pic.h"
 
+#include "platform/hardware.h"
+
 namespace machine {
 
+namespace pic = platform::pic;
+
 void Pic::write_command(std::uint8_t value) {
-    if ((value & 0x18) == 0x08) {  // OCW3: choose what a read of port 0x20 returns
-        if (value & 0x02) read_isr_ = (value & 0x01) != 0;
+    if (pic::is_icw1(value)) return;  // the BIOS's setup is kept
+    if (pic::is_ocw3(value)) {
+        if (pic::ocw3_read_register(value)) read_isr_ = pic::ocw3_reads_isr(value);
         return;
     }
-    if ((value & 0x18) != 0x00) return;  // ICW1: the BIOS's setup is kept
-    const int op = value >> 5;           // OCW2
-    if (op == 1) {                       // non-specific EOI: the highest in service ends
-        for (int line = 0; line < 8; ++line) {
-            if (isr_ & (1u << line)) {
-                isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << line));
-                return;
+    switch (pic::ocw2_operation(value)) {
+        case pic::kNonSpecificEoi:
+            for (int line = 0; line < 8; ++line) {
+                if (isr_ & (1u << line)) {
+                    isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << line));
+                    return;
+                }
             }
-        }
-    } else if (op == 3) {  // specific EOI
-        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+            break;
+        case pic::kSpecificEoi:
+            isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << pic::ocw2_level(value)));
+            break;
+        default: break;
     }
 }
 

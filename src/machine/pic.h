@@ -9,10 +9,6 @@ namespace machine {
 
 class Pic {
 public:
-    static constexpr std::uint16_t kCommand = 0x20;
-    static constexpr std::uint16_t kData = 0x21;
-    static constexpr std::uint8_t kVectorBase = 0x08;
-
     void raise(int line) { irr_ |= static_cast<std::uint8_t>(1u << line); }
 
     void write_command(std::uint8_t value);

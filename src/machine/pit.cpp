@@ -2,6 +2,8 @@
 
 namespace machine {
 
+namespace pit = platform::pit;
+
 namespace {
 // The first input-clock edge after `now`: a count written between two edges starts at
 // the next one.
@@ -24,9 +26,9 @@ bool Pit::out_high(Cycles now) const {
 }
 
 bool Pit::write_control(Cycles now, std::uint8_t value) {
-    if ((value >> 6) != 0) return false;  // channels 1 and 2 drive nothing here
-    const std::uint8_t access = (value >> 4) & 3;
-    if (access == 0) {  // counter latch command
+    if (pit::counter_select(value) != 0) return false;  // counters 1 and 2 drive nothing here
+    const pit::ReadWrite access = pit::read_write(value);
+    if (access == pit::kCounterLatch) {
         latched_ = true;
         latch_ = count(now);
         read_high_next_ = false;
@@ -45,8 +47,8 @@ bool Pit::write_control(Cycles now, std::uint8_t value) {
 
 void Pit::write_data(Cycles now, std::uint8_t value) {
     switch (access_) {
-        case 1: divisor_ = value; break;
-        case 2: divisor_ = static_cast<std::uint16_t>(value << 8); break;
+        case pit::kLowByte: divisor_ = value; break;
+        case pit::kHighByte: divisor_ = static_cast<std::uint16_t>(value << 8); break;
         default:
             if (!write_high_next_) {
                 pending_low_ = value;
@@ -76,11 +78,11 @@ std::uint8_t Pit::read_data(Cycles now) {
     const std::uint16_t value = latched_ ? latch_ : count(now);
     std::uint8_t byte;
     switch (access_) {
-        case 1:
+        case pit::kLowByte:
             byte = static_cast<std::uint8_t>(value);
             latched_ = false;
             break;
-        case 2:
+        case pit::kHighByte:
             byte = static_cast<std::uint8_t>(value >> 8);
             latched_ = false;
             break;

@@ -8,14 +8,12 @@
 #include <cstdint>
 
 #include "machine/clock.h"
+#include "platform/hardware.h"
 
 namespace machine {
 
 class Pit {
 public:
-    static constexpr std::uint16_t kData0 = 0x40;
-    static constexpr std::uint16_t kControl = 0x43;
-
     // Power-on: the BIOS has channel 0 in mode 3 with divisor 0 (65,536).
     explicit Pit(Cycles now = 0);
 
@@ -40,7 +38,7 @@ private:
     bool out_high(Cycles now) const;
     void load(Cycles now);
 
-    std::uint8_t access_ = 3;  // 1 = low byte only, 2 = high byte only, 3 = low then high
+    platform::pit::ReadWrite access_ = platform::pit::kLowThenHigh;
     std::uint16_t divisor_ = 0;
     std::uint16_t pending_low_ = 0;
     bool write_high_next_ = false;

@@ -2,6 +2,9 @@
 
 namespace machine {
 
+namespace bios = platform::bios;
+namespace vga = platform::vga;
+
 namespace {
 
 // The BIOS's default DAC for the 16-colour modes: the EGA's 64 colours, index bits
@@ -14,7 +17,7 @@ constexpr Rgb6 ega_colour(unsigned i) {
 
 }  // namespace
 
-Vga::Vga() { set_mode(0x03); }
+Vga::Vga() { set_mode(bios::kModeText80x25); }
 
 void Vga::set_mode(std::uint8_t mode) {
     mode_ = mode;
@@ -36,28 +39,28 @@ std::uint64_t Vga::next_frame(Cycles now) { return dot_at(now) / kDotsPerFrame +
 
 void Vga::write_port(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-        case kSeqIndex: seq_index_ = value; break;
-        case kSeqData:
-            if (seq_index_ == 2) map_mask_ = value & 0x0F;
+        case vga::kSequencerIndex: seq_index_ = value; break;
+        case vga::kSequencerData:
+            if (seq_index_ == vga::kMapMask) map_mask_ = vga::map_mask_planes(value);
             break;
-        case kGcIndex: gc_index_ = value; break;
-        case kGcData:
-            if (gc_index_ == 4) read_map_ = value & 0x03;
+        case vga::kGraphicsIndex: gc_index_ = value; break;
+        case vga::kGraphicsData:
+            if (gc_index_ == vga::kReadMapSelect) read_map_ = vga::read_map(value);
             break;
-        case kCrtcIndex: crtc_index_ = value; break;
-        case kCrtcData:
-            if (crtc_index_ == 0x0C)
+        case vga::kCrtcIndex: crtc_index_ = value; break;
+        case vga::kCrtcData:
+            if (crtc_index_ == vga::kStartAddressHigh)
                 start_address_ = static_cast<std::uint16_t>(value << 8 | (start_address_ & 0xFF));
-            else if (crtc_index_ == 0x0D)
+            else if (crtc_index_ == vga::kStartAddressLow)
                 start_address_ = static_cast<std::uint16_t>((start_address_ & 0xFF00) | value);
             break;
-        case kDacWriteIndex:
+        case vga::kDacWriteIndex:
             dac_write_index_ = value;
             dac_component_ = 0;
             break;
-        case kDacData: {
+        case vga::kDacData: {
             Rgb6& entry = dac_[dac_write_index_];
-            const auto v = static_cast<std::uint8_t>(value & 0x3F);
+            const std::uint8_t v = vga::dac_component(value);
             if (dac_component_ == 0)
                 entry.r = v;
             else if (dac_component_ == 1)
@@ -78,7 +81,8 @@ std::uint8_t Vga::read_port(Cycles now, std::uint16_t port) {
     // Input Status 1 is the one register the program reads. Bit 3: vertical retrace.
     // Bit 0 (display disabled) is set with it; the horizontal blanking within lines is
     // not modelled.
-    if (port == kInputStatus1) return in_retrace(now) ? 0x09 : 0x00;
+    if (port == vga::kInputStatus1)
+        return in_retrace(now) ? vga::kVerticalRetrace | vga::kDisplayDisabled : 0x00;
     return 0xFF;
 }
 
@@ -104,7 +108,7 @@ void Vga::snapshot(Frame& frame) const {
 
 void Vga::retrace_started(Cycles cycle) {
     // The frame that has just been scanned out was shown from the previous latch.
-    if (mode_ == 0x0D && listener_) {
+    if (mode_ == bios::kMode320x200x16 && listener_) {
         scratch_->number = frames_shown_++;
         scratch_->retrace_cycle = cycle;
         snapshot(*scratch_);

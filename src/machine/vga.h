@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "machine/clock.h"
+#include "platform/hardware.h"
 
 namespace machine {
 
@@ -31,20 +32,13 @@ struct Frame {
 
 class Vga {
 public:
-    static constexpr std::uint16_t kSeqIndex = 0x3C4;
-    static constexpr std::uint16_t kSeqData = 0x3C5;
-    static constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-    static constexpr std::uint16_t kDacData = 0x3C9;
-    static constexpr std::uint16_t kGcIndex = 0x3CE;
-    static constexpr std::uint16_t kGcData = 0x3CF;
-    static constexpr std::uint16_t kCrtcIndex = 0x3D4;
-    static constexpr std::uint16_t kCrtcData = 0x3D5;
-    static constexpr std::uint16_t kInputStatus1 = 0x3DA;
     static constexpr std::size_t kPlaneSize = 0x10000;
 
     Vga();
 
-    bool handles(std::uint16_t port) const { return port >= 0x3C0 && port <= 0x3DF; }
+    bool handles(std::uint16_t port) const {
+        return port >= platform::vga::kFirstPort && port <= platform::vga::kLastPort;
+    }
     void write_port(std::uint16_t port, std::uint8_t value);
     std::uint8_t read_port(Cycles now, std::uint16_t port);
 
@@ -80,7 +74,7 @@ public:
 
 private:
     std::array<std::array<std::uint8_t, kPlaneSize>, 4> planes_{};
-    std::uint8_t mode_ = 0x03;
+    std::uint8_t mode_ = platform::bios::kModeText80x25;
     std::uint8_t seq_index_ = 0;
     std::uint8_t map_mask_ = 0x0F;
     std::uint8_t gc_index_ = 0;

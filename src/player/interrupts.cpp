@@ -1,32 +1,29 @@
 #include "player/interrupts.h"
 
+#include "platform/hardware.h"
 #include "platform/platform.h"
 
 namespace player {
 
 namespace {
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kAllLines = 0xFF;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
-constexpr std::uint16_t kPitControl = 0x43;
-constexpr std::uint8_t kChannel0LowHighMode3 = 0x36;
+namespace pic = platform::pic;
+namespace pit = platform::pit;
 }  // namespace
 
 std::uint8_t mask_all_lines() {
-    const std::uint8_t mask = platform::in8(kPicMask);
-    platform::out8(kPicMask, kAllLines);
+    const std::uint8_t mask = platform::in8(pic::kData);
+    platform::out8(pic::kData, pic::kMaskAll);
     return mask;
 }
 
-void restore_mask(std::uint8_t mask) { platform::out8(kPicMask, mask); }
+void restore_mask(std::uint8_t mask) { platform::out8(pic::kData, mask); }
 
-void end_of_interrupt() { platform::out8(kPicCommand, kEndOfInterrupt); }
+void end_of_interrupt() { platform::out8(pic::kCommand, pic::kNonSpecificEoi); }
 
 void program_timer(std::uint16_t divisor) {
-    platform::out8(kPitControl, kChannel0LowHighMode3);
-    platform::out8(kPitData0, static_cast<std::uint8_t>(divisor));
-    platform::out8(kPitData0, static_cast<std::uint8_t>(divisor >> 8));
+    platform::out8(pit::kControlWord, pit::control_word(0, pit::kLowThenHigh, pit::kSquareWave));
+    platform::out8(pit::kCounter0, static_cast<std::uint8_t>(divisor));
+    platform::out8(pit::kCounter0, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 }  // namespace player

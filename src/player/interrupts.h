@@ -5,9 +5,6 @@
 
 namespace player {
 
-// Timer channel 0's count: written by program_timer, read by the chip writer's wait.
-inline constexpr std::uint16_t kPitData0 = 0x40;
-
 // Masks every line at the interrupt controller and returns the mask it found.
 std::uint8_t mask_all_lines();
 void restore_mask(std::uint8_t mask);

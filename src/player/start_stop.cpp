@@ -1,4 +1,5 @@
 // Taking the chip and the timer interrupt over at start, and handing them back at stop.
+#include "platform/hardware.h"
 #include "player/chip_writer.h"
 #include "player/interrupts.h"
 #include "player/module_reader.h"
@@ -11,7 +12,6 @@ PlayerState state;
 std::array<ChannelState, kChipChannels> channels;
 
 namespace {
-constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kRhythm = 0xBD;
 constexpr std::uint8_t kDeepTremoloDeepVibrato = 0xC0;
 constexpr std::uint8_t kTest = 0x01;
@@ -54,8 +54,8 @@ void player_start() {
 
     platform::disable_interrupts();
     const std::uint8_t mask = mask_all_lines();
-    state.saved_timer_vector = platform::read_vector(kTimerVector);
-    platform::write_vector(kTimerVector, platform::handler_address(player_tick));
+    state.saved_timer_vector = platform::read_vector(platform::kTimerVector);
+    platform::write_vector(platform::kTimerVector, platform::handler_address(player_tick));
     program_timer(state.timer_divisor);
     restore_mask(mask);
     platform::enable_interrupts();
@@ -64,7 +64,7 @@ void player_start() {
 void player_stop() {
     platform::disable_interrupts();
     const std::uint8_t mask = mask_all_lines();
-    platform::write_vector(kTimerVector, state.saved_timer_vector);
+    platform::write_vector(platform::kTimerVector, state.saved_timer_vector);
     program_timer(0);  // 65,536, the rate the system runs at
     for (int c = kChipChannels - 1; c >= 0; --c) {
         opl_write(channel_register(kKeyOnBlockFnum, c), 0);

@@ -1,6 +1,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "object3d/object3d.h"
+#include "platform/hardware.h"
 #include "platform/platform.h"
 #include "player/player.h"
 #include "shell/shell.h"
@@ -9,9 +10,6 @@ namespace shell {
 
 namespace {
 
-constexpr std::uint16_t kKeyboardData = 0x60;
-constexpr std::uint8_t kEscapePressed = 0x01;
-constexpr std::uint8_t kModeText = 0x03;
 constexpr std::uint16_t kPage0 = 0;
 constexpr std::uint16_t kPage1 = 8000;
 // Drawing starts 8 bytes into a page, so that the picture sits 64 pixels to the right.
@@ -68,9 +66,9 @@ void main() {
 
     do {
         frame_pass();
-    } while (platform::in8(kKeyboardData) != kEscapePressed);
+    } while (platform::in8(platform::keyboard::kData) != platform::keyboard::kEscape);
 
-    platform::bios_set_video_mode(kModeText);
+    platform::bios_set_video_mode(platform::bios::kModeText80x25);
     player::player_stop();
     platform::dos_terminate(0);
 }

@@ -11,6 +11,7 @@
 #include "host/pacing.h"
 #include "host/picture_layout.h"
 #include "machine/keyboard.h"
+#include "platform/hardware.h"
 
 namespace {
 
@@ -146,14 +147,14 @@ TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
     machine::Keyboard keyboard;
     host::KeyFeed feed(keyboard);
     const machine::Cycles now = machine::seconds_to_cycles(3.0);
-    feed.send(now, machine::Keyboard::kEscape);
-    feed.send(now, machine::Keyboard::kEscape | machine::Keyboard::kRelease);
+    feed.send(now, platform::keyboard::kEscape);
+    feed.send(now, platform::keyboard::kEscape | platform::keyboard::kReleased);
     // The program reads the port once a frame pass, two frames of 70 Hz.
     const machine::Cycles frame_pass = machine::milliseconds_to_cycles(29);
     keyboard.deliver_due(now + frame_pass);
-    EXPECT_EQ(keyboard.data(), machine::Keyboard::kEscape);
+    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape);
     keyboard.deliver_due(now + 2 * frame_pass);
-    EXPECT_EQ(keyboard.data(), machine::Keyboard::kEscape | machine::Keyboard::kRelease);
+    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape | platform::keyboard::kReleased);
 }
 
 // The picture in the window.

@@ -1,0 +1,140 @@
+// The PC's hardware as both sides of the platform name it: every port, register index and
+// bit field that the program writes and the virtual PC decodes, once, in the terms of the
+// parts' own data sheets. The sound chip's registers behind its two ports are the
+// synthesizer's to name.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Intel 8253/8254 interval timer; counter 0 drives IRQ 0.
+namespace pit {
+
+inline constexpr std::uint16_t kCounter0 = 0x40;
+inline constexpr std::uint16_t kControlWord = 0x43;
+
+// Control word: SC (counter select) in bits 7-6, RW (read/write) in bits 5-4, M (mode) in
+// bits 3-1, BCD in bit 0.
+enum ReadWrite : std::uint8_t {
+    kCounterLatch = 0,  // not a new mode: the count is latched for reading
+    kLowByte = 1,
+    kHighByte = 2,
+    kLowThenHigh = 3,
+};
+inline constexpr std::uint8_t kSquareWave = 3;  // mode 3
+
+constexpr std::uint8_t control_word(std::uint8_t counter, ReadWrite rw, std::uint8_t mode) {
+    return static_cast<std::uint8_t>(counter << 6 | rw << 4 | mode << 1);  // binary count
+}
+constexpr std::uint8_t counter_select(std::uint8_t control) { return control >> 6; }
+constexpr ReadWrite read_write(std::uint8_t control) {
+    return static_cast<ReadWrite>((control >> 4) & 3);
+}
+
+}  // namespace pit
+
+// Intel 8259A interrupt controller, the master, as the BIOS initialised it.
+namespace pic {
+
+inline constexpr std::uint16_t kCommand = 0x20;  // ICW1, OCW2 and OCW3; reads IRR or ISR
+inline constexpr std::uint16_t kData = 0x21;     // OCW1: the interrupt mask register
+inline constexpr std::uint8_t kMaskAll = 0xFF;   // OCW1 bit n set masks IRQ n
+
+// ICW2 as the BIOS writes it: IRQ n raises INT 08h + n.
+inline constexpr std::uint8_t kVectorBase = 0x08;
+inline constexpr int kTimerLine = 0;
+
+// A command byte with bit 4 set is ICW1; otherwise bit 3 tells OCW3 (set) from OCW2.
+constexpr bool is_icw1(std::uint8_t command) { return (command & 0x10) != 0; }
+constexpr bool is_ocw3(std::uint8_t command) { return (command & 0x18) == 0x08; }
+
+// OCW2: R, SL and EOI in bits 7-5, the level in bits 2-0.
+enum Ocw2 : std::uint8_t {
+    kNonSpecificEoi = 0x20,  // the highest level in service ends
+    kSpecificEoi = 0x60,     // the level in bits 2-0 ends
+};
+constexpr std::uint8_t ocw2_operation(std::uint8_t command) {
+    return static_cast<std::uint8_t>(command & 0xE0);
+}
+constexpr int ocw2_level(std::uint8_t command) { return command & 7; }
+
+// OCW3: RR (bit 1) lets RIS (bit 0) choose what a read of kCommand returns, 1 the ISR.
+constexpr bool ocw3_read_register(std::uint8_t command) { return (command & 0x02) != 0; }
+constexpr bool ocw3_reads_isr(std::uint8_t command) { return (command & 0x01) != 0; }
+
+}  // namespace pic
+
+// INT 08h, which the timer's IRQ 0 raises.
+inline constexpr std::uint8_t kTimerVector = pic::kVectorBase + pic::kTimerLine;
+
+// The keyboard controller's output buffer: the last scan code received (set 1: a press
+// sends the key's code, its release the code with bit 7 set).
+namespace keyboard {
+
+inline constexpr std::uint16_t kData = 0x60;
+inline constexpr std::uint8_t kEscape = 0x01;
+inline constexpr std::uint8_t kReleased = 0x80;
+
+}  // namespace keyboard
+
+// The VGA at its colour addresses. An index port takes a word: its low byte selects the
+// register, its high byte reaches the data port just above as the register's value.
+namespace vga {
+
+inline constexpr std::uint16_t kFirstPort = 0x3C0;
+inline constexpr std::uint16_t kLastPort = 0x3DF;
+
+inline constexpr std::uint16_t kSequencerIndex = 0x3C4;
+inline constexpr std::uint16_t kSequencerData = 0x3C5;
+inline constexpr std::uint8_t kMapMask = 0x02;  // bits 3-0: planes enabled for CPU writes
+
+inline constexpr std::uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kDacData = 0x3C9;  // red, green, blue; then the next entry
+
+inline constexpr std::uint16_t kGraphicsIndex = 0x3CE;
+inline constexpr std::uint16_t kGraphicsData = 0x3CF;
+inline constexpr std::uint8_t kReadMapSelect = 0x04;  // bits 1-0: the plane CPU reads return
+
+inline constexpr std::uint16_t kCrtcIndex = 0x3D4;
+inline constexpr std::uint16_t kCrtcData = 0x3D5;
+inline constexpr std::uint8_t kStartAddressHigh = 0x0C;
+inline constexpr std::uint8_t kStartAddressLow = 0x0D;
+
+inline constexpr std::uint16_t kInputStatus1 = 0x3DA;
+inline constexpr std::uint8_t kDisplayDisabled = 0x01;  // bit 0
+inline constexpr std::uint8_t kVerticalRetrace = 0x08;  // bit 3
+
+constexpr std::uint16_t index_and_value(std::uint8_t index, std::uint8_t value) {
+    return static_cast<std::uint16_t>(value << 8 | index);
+}
+constexpr std::uint8_t map_mask_planes(std::uint8_t value) {
+    return static_cast<std::uint8_t>(value & 0x0F);
+}
+constexpr std::uint8_t read_map(std::uint8_t value) {
+    return static_cast<std::uint8_t>(value & 0x03);
+}
+constexpr std::uint8_t dac_component(std::uint8_t value) {  // 6 bits
+    return static_cast<std::uint8_t>(value & 0x3F);
+}
+
+}  // namespace vga
+
+// INT 10h AH = 00h: the video modes the program sets.
+namespace bios {
+
+inline constexpr std::uint8_t kModeText80x25 = 0x03;
+inline constexpr std::uint8_t kMode320x200x16 = 0x0D;
+
+}  // namespace bios
+
+// The YM3812 at the sound card's base: A0 low is the address port (the status port on a
+// read), A0 high the data port.
+namespace ym3812 {
+
+inline constexpr std::uint16_t kAddress = 0x388;
+inline constexpr std::uint16_t kData = 0x389;
+
+}  // namespace ym3812
+
+}  // namespace platform
