@@ -7,6 +7,7 @@
 
 #include "data/module.h"
 #include "data/module_check.h"
+#include "data/module_format.h"
 
 namespace song {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr std::size_t kPatterns = 6;
 constexpr std::size_t kChannels = 4;
 constexpr std::size_t kRows = data::kRowsPerPattern;
-constexpr std::size_t kPatternData = 774;  // 326 + 64 x 7 records
+constexpr std::size_t kPatternData = data::kRecordsAt + data::kRecordSize * 7;  // the header's 07
 static_assert(kPatternData + kPatterns * kRows * kChannels * data::kCellSize ==
               data::kEmbeddedModuleSize);
 
@@ -52,7 +53,8 @@ std::vector<std::uint8_t> fixed_parts() {
     for (std::size_t i = 0; i < kOrders.size(); ++i) m[data::kOrderListAt + i] = kOrders[i];
     for (std::size_t r = 0; r < 5; ++r)
         for (std::size_t b = 0; b < 13; ++b)
-            m[data::kRecordsAt + data::kRecordSize * (r + 1) + 20 + b] = kRecords[r][b];
+            m[data::kRecordsAt + data::kRecordSize * (r + 1) + data::kRecordKind + b] =
+                kRecords[r][b];
     // A stray byte in the unread name area of record 4, carried as the program has it.
     m[data::kRecordsAt + data::kRecordSize * 4 + 19] = 0x31;
     return m;

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "data/module_format.h"
+
 namespace data {
 
 inline constexpr std::size_t kEmbeddedModuleSize = 6918;
-inline constexpr std::size_t kPositionSpace = 0x10000;
 
 // The module the program carries.
 std::span<const std::uint8_t> embedded_module();

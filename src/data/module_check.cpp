@@ -10,31 +10,6 @@ namespace data {
 
 namespace {
 
-struct HeaderField {
-    std::size_t at;
-    int digits;
-    const char* name;
-};
-
-// The five fields the start-up code reads; the rest of the header is carried unread.
-constexpr HeaderField kReadFields[] = {
-    {10, 2, "channel field"}, {19, 2, "order field"},   {22, 2, "record field"},
-    {25, 2, "restart field"}, {28, 4, "divisor field"},
-};
-
-// Read as the start-up code reads it, which accepts any byte, so that the settings are
-// the ones the player would really use.
-std::uint32_t field_value(std::span<const std::uint8_t> image, std::size_t at, int digits) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const std::uint8_t b = image[at + static_cast<std::size_t>(i)];
-        const auto d =
-            static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
-        value = (value << 4) | d;
-    }
-    return value;
-}
-
 bool is_hex_digit(std::uint8_t b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); }
 
 std::string hex(unsigned value, int digits) {
@@ -61,7 +36,7 @@ bool check_field_digits(std::span<const std::uint8_t> image, std::vector<std::st
 void check_header(std::span<const std::uint8_t> image, std::uint8_t no_write_delay,
                   const ModuleSettings& s, std::vector<std::string>& errors) {
     if (s.channel_count == 0)
-        errors.push_back("channel field " + hex(field_value(image, 10, 2) & 0xFFu, 2) +
+        errors.push_back("channel field " + hex(parse_hex_field(image, kChannelField) & 0xFFu, 2) +
                          " gives 0 channels; it must be 00 to FE (1 to 255 channels)");
     if (no_write_delay != 1 && s.timer_divisor >= 1 && s.timer_divisor < 0x200)
         errors.push_back("divisor " + hex(s.timer_divisor, 4) +
@@ -87,17 +62,6 @@ void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s, s
 
 }  // namespace
 
-ModuleSettings read_settings(std::span<const std::uint8_t> image) {
-    ModuleSettings s{};
-    s.channel_count = static_cast<std::uint8_t>(field_value(image, 10, 2) + 1);
-    s.last_order = static_cast<std::uint8_t>(field_value(image, 19, 2) + 1);
-    s.records = static_cast<std::uint8_t>(field_value(image, 22, 2));
-    s.restart_order = static_cast<std::uint8_t>(field_value(image, 25, 2));
-    s.timer_divisor = static_cast<std::uint16_t>(field_value(image, 28, 4));
-    s.pattern_data = kRecordsAt + kRecordSize * s.records;
-    return s;
-}
-
 std::vector<std::uint8_t> positions_in_play(const ModuleSettings& settings) {
     std::vector<std::uint8_t> positions;
     for (unsigned i = 0; i <= settings.last_order; ++i)
@@ -107,8 +71,7 @@ std::vector<std::uint8_t> positions_in_play(const ModuleSettings& settings) {
 }
 
 std::size_t pattern_start(const ModuleSettings& settings, std::uint8_t pattern) {
-    const std::size_t slot = (std::size_t{pattern} * settings.channel_count) % 256;
-    return settings.pattern_data + slot * 256;
+    return settings.pattern_data + pattern_offset(pattern, settings.channel_count);
 }
 
 std::size_t pattern_size(const ModuleSettings& settings) {
@@ -118,15 +81,14 @@ std::size_t pattern_size(const ModuleSettings& settings) {
 std::vector<std::string> check_module(std::span<const std::uint8_t> image,
                                       std::uint8_t no_write_delay) {
     std::vector<std::string> errors;
-    constexpr std::size_t kPositions = 0x10000;
-    if (image.size() > kPositions) {
+    if (image.size() > kPositionSpace) {
         errors.push_back("the image is " + number(image.size()) +
-                         " bytes; 16-bit positions reach only the first 65536");
+                         " bytes; 16-bit positions reach only the first " + number(kPositionSpace));
         return errors;
     }
     if (image.size() < kRecordsAt) {
         errors.push_back("the image ends at byte " + number(image.size()) +
-                         ", before the end of the order list at 326");
+                         ", before the end of the order list at " + number(kRecordsAt));
         return errors;
     }
     // Settings read from fields that are not hexadecimal mean nothing to the module's

@@ -9,32 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/module_format.h"
+
 namespace data {
-
-// The layout's fixed points: the order list and the first record stand where they are
-// whatever the header says.
-inline constexpr std::size_t kHeaderSize = 70;
-inline constexpr std::size_t kOrderListAt = 70;
-inline constexpr std::size_t kOrderListSize = 256;
-inline constexpr std::size_t kRecordsAt = 326;
-inline constexpr std::size_t kRecordSize = 64;
-inline constexpr std::size_t kRowsPerPattern = 64;
-inline constexpr std::size_t kCellSize = 4;
-// Cells from the tenth on are carried in the rows but never played.
-inline constexpr std::size_t kMaxPlayedChannels = 9;
-
-// The header's settings as the start-up code stores them, 8-bit sums included.
-struct ModuleSettings {
-    std::uint8_t channel_count;
-    std::uint8_t last_order;
-    std::uint8_t records;  // R
-    std::uint8_t restart_order;
-    std::uint16_t timer_divisor;
-    std::size_t pattern_data;
-};
-
-// Needs the first kHeaderSize bytes of the image.
-ModuleSettings read_settings(std::span<const std::uint8_t> image);
 
 // The order positions that play reaches: 0 to last_order, and restart_order, which a
 // value above last_order makes a position of its own that repeats for ever.

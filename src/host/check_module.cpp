@@ -11,6 +11,7 @@
 
 #include "data/module.h"
 #include "data/module_check.h"
+#include "data/module_format.h"
 #include "host/output_file.h"
 #include "machine/clock.h"
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "data/module_format.h"
+
 namespace host {
 
 // The largest module: every position the player can name.
-inline constexpr std::uintmax_t kMaxModuleBytes = 0x10000;
+inline constexpr std::uintmax_t kMaxModuleBytes = data::kPositionSpace;
 
 // A module file's bytes. A file that will not open, or is longer than kMaxModuleBytes,
 // is a UsageError; one that fails while being read is a HostError.

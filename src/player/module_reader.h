@@ -5,25 +5,25 @@
 #include <cstdint>
 
 #include "data/module.h"
+#include "data/module_format.h"
 #include "player/player.h"
 
 namespace player {
 
 static_assert(data::kPositionSpace == 0x10000, "every 16-bit position must lie in the image");
 
-inline constexpr unsigned kCellSize = 4;  // note, instrument, effect, param
+using data::kCellSize;
 
 inline std::uint8_t module_byte(Position at) { return data::module_image[at]; }
 inline std::uint8_t module_byte(Position at, unsigned offset) {
     return module_byte(static_cast<Position>(at + offset));
 }
 
-// Row 0 of the pattern that the order list holds at `order_pos`. Patterns are 256 x
-// channel_count bytes apart, with the product taken modulo 256 as the original did.
+// Row 0 of the pattern that the order list holds at `order_pos`.
 inline Position pattern_start() {
     const std::uint8_t pattern = module_byte(state.order_list, state.order_pos);
-    const auto slot = static_cast<std::uint8_t>(pattern * state.channel_count);
-    return static_cast<Position>(state.pattern_data + slot * 256);
+    return static_cast<Position>(state.pattern_data +
+                                 data::pattern_offset(pattern, state.channel_count));
 }
 
 }  // namespace player

@@ -1,4 +1,5 @@
 // Taking the chip and the timer interrupt over at start, and handing them back at stop.
+#include "data/module_format.h"
 #include "platform/hardware.h"
 #include "player/chip_writer.h"
 #include "player/interrupts.h"
@@ -18,7 +19,8 @@ constexpr std::uint8_t kTest = 0x01;
 constexpr std::uint8_t kTimerControl = 0x04;
 constexpr std::uint8_t kCsmNoteSelect = 0x08;
 constexpr std::uint8_t kQuietest = 0xFF;
-constexpr std::uint8_t kMaxPlayedChannels = kChipChannels;
+static_assert(data::kMaxPlayedChannels == kChipChannels);
+using data::kMaxPlayedChannels;
 // What every channel starts from: keyed on with nothing pending, F-number 15 of block 0.
 constexpr std::uint16_t kKeyOnIdle = 0x2000;
 constexpr FreqWord kStartFreq = 0x000F;

@@ -1,6 +1,7 @@
 // The timer interrupt handler: all of the music happens in here.
 #include "player/tick.h"
 
+#include "data/module_format.h"
 #include "player/chip_writer.h"
 #include "player/effects.h"
 #include "player/interrupts.h"
@@ -11,12 +12,6 @@ namespace player {
 
 namespace {
 
-constexpr std::uint8_t kRowsPerPattern = 64;
-constexpr unsigned kRecordSize = 64;
-// The instrument records follow the 256-byte order list.
-constexpr unsigned kRecordsAfterOrderList = 256;
-constexpr std::uint8_t kLoadableKind = 2;
-constexpr unsigned kKindByte = 20;
 constexpr std::uint16_t kKeyOnWritePending = 0x2001;
 constexpr std::uint16_t kFnumMask = 0x03FF;
 constexpr std::uint16_t kBlockAndAbove = 0xFC00;
@@ -54,10 +49,11 @@ void trigger_note(int c, std::uint8_t note) {
 }
 
 void load_instrument(int c, std::uint8_t instrument) {
+    // The instrument records follow the order list.
     const auto record =
-        static_cast<Position>(state.order_list + kRecordsAfterOrderList +
-                              kRecordSize * static_cast<std::uint8_t>(instrument - 1));
-    if (module_byte(record, kKindByte) != kLoadableKind) return;
+        static_cast<Position>(state.order_list + data::kOrderListSize +
+                              data::kRecordSize * static_cast<std::uint8_t>(instrument - 1));
+    if (module_byte(record, data::kRecordKind) != data::kLoadableKind) return;
     const std::uint8_t m = operator_offsets[static_cast<std::size_t>(c)];
     for (const RecordWrite& w : kInstrumentWrites) {
         const auto reg = static_cast<std::uint8_t>(w.reg + (w.per_channel ? c : m));
@@ -104,7 +100,7 @@ void process_row() {
     state.row_ptr = static_cast<Position>(p + kCellSize * state.played_channels + state.row_skip);
 
     state.row = static_cast<std::uint8_t>(state.row + 1);
-    if (state.row < kRowsPerPattern) return;
+    if (state.row < data::kRowsPerPattern) return;
     state.row = 0;
     state.order_pos = static_cast<std::uint8_t>(state.order_pos + 1);
     if (state.order_pos > state.last_order) state.order_pos = state.restart_order;

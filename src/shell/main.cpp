@@ -1,4 +1,5 @@
 #include "data/data.h"
+#include "data/module_format.h"
 #include "display/display.h"
 #include "object3d/object3d.h"
 #include "platform/hardware.h"
@@ -24,19 +25,6 @@ void draw_one_page() {
 
 }  // namespace
 
-std::uint32_t parse_hex_field(player::Position position, int digits) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const std::uint8_t b = data::module_image[static_cast<player::Position>(position + i)];
-        // The original compares the byte as a signed number against "9", so bytes from
-        // 0x80 on take the digit branch.
-        const auto d =
-            static_cast<std::uint8_t>(static_cast<std::int8_t>(b) > '9' ? b - 55 : b - 48);
-        value = (value << 4) | d;
-    }
-    return value;
-}
-
 void frame_pass() {
     display::type_next_char();
     display::show_page(kPage1);
@@ -48,14 +36,14 @@ void frame_pass() {
 }
 
 void main() {
+    const data::ModuleSettings header = data::read_settings(data::module_image);
     auto& s = player::state;
-    s.channel_count = static_cast<std::uint8_t>(parse_hex_field(10, 2) + 1);
-    s.last_order = static_cast<std::uint8_t>(parse_hex_field(19, 2) + 1);
-    const auto records = static_cast<std::uint8_t>(parse_hex_field(22, 2));
-    s.restart_order = static_cast<std::uint8_t>(parse_hex_field(25, 2));
-    s.timer_divisor = static_cast<std::uint16_t>(parse_hex_field(28, 4));
-    s.pattern_data = static_cast<player::Position>(326 + 64 * records);
-    s.order_list = 70;
+    s.channel_count = header.channel_count;
+    s.last_order = header.last_order;
+    s.restart_order = header.restart_order;
+    s.timer_divisor = header.timer_divisor;
+    s.pattern_data = static_cast<player::Position>(header.pattern_data);
+    s.order_list = data::kOrderListAt;
     s.order_pos = 0;
     s.no_write_delay = 0;
 

@@ -1,15 +1,7 @@
 // The program's entry: start-up, the frame loop and shut-down.
 #pragma once
 
-#include <cstdint>
-
-#include "player/player.h"
-
 namespace shell {
-
-// Reads `digits` header bytes from `position` of the module image as hexadecimal, the
-// way the original does, which is forgiving of anything that is not a digit.
-std::uint32_t parse_hex_field(player::Position position, int digits);
 
 // One pass of the frame loop: type a character, then draw each page while the other shows.
 void frame_pass();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/module.h"
+#include "data/module_format.h"
 #include "player/player.h"
 
 namespace player_test {
@@ -71,8 +72,8 @@ public:
 
     // Instrument n (1-based) with its kind byte and the test register bytes.
     ModuleBuilder& instrument(std::uint8_t n, std::uint8_t kind = 2) {
-        const std::size_t at = kRecords + 64u * (n - 1u);
-        image_[at + 20] = kind;
+        const std::size_t at = data::kRecordsAt + data::kRecordSize * (n - 1u);
+        image_[at + data::kRecordKind] = kind;
         for (unsigned b = 21; b <= 32; ++b) image_[at + b] = record_value(b);
         return *this;
     }
@@ -93,7 +94,7 @@ public:
                                           4 * k);
     }
     std::uint16_t pattern_data() const {
-        return static_cast<std::uint16_t>(kRecords + 64 * kRecordCount);
+        return static_cast<std::uint16_t>(data::kRecordsAt + data::kRecordSize * kRecordCount);
     }
 
     void install() const {
@@ -112,8 +113,7 @@ public:
     }
 
 private:
-    static constexpr std::uint16_t kOrderList = 70;
-    static constexpr std::uint16_t kRecords = 326;
+    static constexpr std::uint16_t kOrderList = data::kOrderListAt;
     static constexpr std::uint16_t kRecordCount = 7;  // as many as the embedded module has
 
     std::vector<std::uint8_t> image_;

@@ -1,10 +1,10 @@
-// The program's entry: the header reader, the start-up settings and the frame loop's exit.
+// The program's entry: the start-up settings and the frame loop's exit.
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string_view>
+#include <span>
+#include <vector>
 
 #include "data/data.h"
 #include "machine/headless.h"
@@ -16,37 +16,6 @@ namespace {
 using machine::Cycles;
 
 constexpr Cycles kSecond = machine::kOscillatorHzNum / machine::kOscillatorHzDen;
-
-std::uint32_t parse(std::string_view digits) {
-    data::module_image.fill(0);
-    std::memcpy(data::module_image.data() + 100, digits.data(), digits.size());
-    return shell::parse_hex_field(100, static_cast<int>(digits.size()));
-}
-
-TEST(ParseHexField, ReadsLikeTheOriginal) {
-    struct Case {
-        std::string_view digits;
-        std::uint32_t value;
-    };
-    const Case cases[] = {
-        {"428F", 0x428F},
-        {"09", 0x09},
-        {"FF", 0xFF},
-        {"00001ADF", 0x1ADF},
-        {"1a", 0x3A},               // a lower-case digit ORs its 0x2A over the previous digit
-        {"0 ", 0xF0},               // a space reads as 0xF0
-        {"\x80", 0x50},             // bytes from 0x80 count as negative and take the digit branch
-        {"FFFFFFFFF", 0xFFFFFFFF},  // the value wraps at 32 bits
-    };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.digits), c.value) << c.digits;
-}
-
-TEST(ParseHexField, PositionsWrapAt65536) {
-    data::module_image.fill(0);
-    data::module_image[0xFFFF] = '4';
-    data::module_image[0x0000] = '2';
-    EXPECT_EQ(shell::parse_hex_field(0xFFFF, 2), 0x42u);
-}
 
 machine::HeadlessResult run_with_keys(std::vector<machine::KeyPress> keys, Cycles deadline) {
     machine::HeadlessOptions options;
