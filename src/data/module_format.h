@@ -53,8 +53,8 @@ inline constexpr HeaderField kReadFields[] = {kChannelField, kOrderField, kRecor
 // Reads `digits` bytes from `position` on, most significant first, the way the original
 // does, which is forgiving of anything that is not a digit. Positions wrap at 65,536; the
 // image must hold every position read.
-constexpr std::uint32_t parse_hex_field(std::span<const std::uint8_t> image,
-                                        std::uint16_t position, int digits) {
+constexpr std::uint32_t parse_hex_field(std::span<const std::uint8_t> image, std::uint16_t position,
+                                        int digits) {
     std::uint32_t value = 0;
     for (int i = 0; i < digits; ++i) {
         const std::uint8_t b = image[static_cast<std::uint16_t>(position + i)];
