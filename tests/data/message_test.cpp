@@ -1,5 +1,5 @@
-// The program's message as it is carried, and the checks that store a message and read
-// its source.
+// The checks that store a message and read its source. The program's own message passes
+// them at build time, or the build stops.
 #include "data/message.h"
 
 #include <gmock/gmock.h>
@@ -9,63 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "data/glyphs.h"
 #include "data/message_check.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string plain_of(std::span<const std::uint8_t> stored) {
-    std::string out;
-    for (std::size_t i = 0; i + 2 < stored.size(); ++i)
-        out += static_cast<char>(static_cast<std::uint8_t>(data::kMessageKey - stored[i]));
-    return out;
-}
-
-std::vector<std::string> lines_of(const std::string& plain) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < plain.size(); at += 40) lines.push_back(plain.substr(at, 40));
-    return lines;
-}
-
-TEST(ProgramMessage, IsNineteenFullLinesWithTheEndMarkerAndTerminatorBehind) {
-    const auto stored = data::embedded_message();
-    ASSERT_EQ(stored.size(), 762u);
-    EXPECT_EQ(static_cast<std::uint8_t>(data::kMessageKey - stored[760]), data::kEndMarker);
-    EXPECT_EQ(stored[761], data::kTerminator);
-    for (std::size_t i = 1; i < 761; ++i) EXPECT_NE(stored[i], data::kTerminator) << "byte " << i;
-}
-
-TEST(ProgramMessage, HoldsOnlyCharactersWithAGlyphAndSpaces) {
-    const std::string plain = plain_of(data::embedded_message());
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(plain[i]);
-        EXPECT_TRUE(c == ' ' || data::glyph_for(c) != data::kNoGlyph) << "character " << i;
-    }
-}
-
-TEST(ProgramMessage, SplitsNoWordAcrossTwoLines) {
-    const auto lines = lines_of(plain_of(data::embedded_message()));
-    ASSERT_EQ(lines.size(), 19u);
-    for (std::size_t n = 1; n < lines.size(); ++n)
-        EXPECT_TRUE(lines[n - 1].back() == ' ' || lines[n].front() == ' ')
-            << "lines " << n << " and " << n + 1;
-}
-
-TEST(ProgramMessage, StoresBackToTheBytesTheProgramCarries) {
-    const std::string plain = plain_of(data::embedded_message());
-    std::string source;
-    for (const auto& line : lines_of(plain)) source += line + "\n";
-
-    const data::MessageSource read = data::read_message_source(source);
-    ASSERT_TRUE(read.errors.empty());
-    EXPECT_EQ(read.plain, plain);
-    const data::StoredMessage stored = data::store_message(read.plain);
-    ASSERT_TRUE(stored.errors.empty());
-    const auto embedded = data::embedded_message();
-    EXPECT_EQ(stored.bytes, std::vector<std::uint8_t>(embedded.begin(), embedded.end()));
-}
 
 // The plain byte whose stored form is the terminator.
 constexpr char kStoresAsTerminator = static_cast<char>(data::kMessageKey - data::kTerminator);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The recorder's outputs for the first five seconds, pinned by their SHA-256 digests in
-# golden.sha256: a change of behaviour anywhere, program, virtual PC or writers, shows here
-# as the output it changed. A change that is meant to alter an output updates the digests:
+# The recorder's outputs for the first five seconds, and the module and message the program
+# carries, pinned by their SHA-256 digests in golden.sha256: a change of behaviour anywhere,
+# program, data, virtual PC or writers, shows here as the output it changed. A change that is meant to alter an output updates the digests:
 #   tests/host/golden_test.sh build/retrace-tool --update
 # and the commit says why they changed.
 set -euo pipefail
@@ -14,15 +14,17 @@ trap 'rm -rf "$work"' EXIT
 
 cd "$work"
 "$tool" record --seconds 5 --wav a.wav --vgm a.vgm --trace a.trace --frames frames
+"$tool" dump-data data
 # The frames as one digest: that of the listing of every file's digest, in name order.
 {
-    sha256sum a.wav a.vgm a.trace
+    sha256sum a.wav a.vgm a.trace data/module.bin data/message.bin
     echo "$(cd frames && sha256sum -- * | sha256sum | cut -d' ' -f1)  frames"
 } > actual
 
 if [[ ${2:-} == --update ]]; then
     {
-        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests);"
+        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests)"
+        echo "# and of 'dump-data';"
         echo "# regenerate with tests/host/golden_test.sh build/retrace-tool --update"
         cat actual
     } > "$golden"

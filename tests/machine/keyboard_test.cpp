@@ -1,8 +1,8 @@
 // The keyboard controller's data port.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
 #include "pc_fixture.h"
+#include "platform/platform.h"
 
 namespace machine_test {
 namespace {

@@ -1,9 +1,10 @@
 // The sound chip on its two ports: every register write logged with its clock time.
+#include "machine/opl2_device.h"
+
 #include <gtest/gtest.h>
 
-#include "machine/opl2_device.h"
-#include "platform/platform.h"
 #include "pc_fixture.h"
+#include "platform/platform.h"
 
 namespace machine_test {
 namespace {

@@ -1,11 +1,12 @@
 // The interrupt controller: priority, the mask and the end of interrupt.
+#include "machine/pic.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "machine/pic.h"
-#include "platform/platform.h"
 #include "pc_fixture.h"
+#include "platform/platform.h"
 
 namespace machine_test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/platform.h"
 #include "pc_fixture.h"
+#include "platform/platform.h"
 
 namespace machine_test {
 namespace {

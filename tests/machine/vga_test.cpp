@@ -1,13 +1,14 @@
 // The VGA: the retrace and frame timing, the start address latch, the planes behind Map
 // Mask and Read Map Select, the DAC and the attribute mapping of mode 0Dh.
+#include "machine/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "machine/vga.h"
-#include "platform/platform.h"
 #include "pc_fixture.h"
+#include "platform/platform.h"
 
 namespace machine_test {
 namespace {
