@@ -54,17 +54,17 @@ int main(int argc, char** argv) {
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
 
     std::filesystem::path dump_dir;
-    CLI::App* dump_cmd = app.add_subcommand(
-        "dump-data", "Write the module and message the program carries, and their sources");
+    CLI::App* dump_cmd =
+        app.add_subcommand("dump-data", "Write the demo's module, message and their sources");
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")->required();
     dump_cmd->footer(
-        "Writes DIR/module.bin and DIR/message.bin as the program carries them, DIR/song.txt\n"
-        "(the song text that compile-song builds module.bin from) and DIR/message.txt (the\n"
-        "message as plain text, as --message takes it).");
+        "Writes DIR/module.bin and DIR/message.bin as the program carries them;\n"
+        "DIR/song.txt, the song text that compile-song builds module.bin from; and\n"
+        "DIR/message.txt, the message as plain text, as --message takes it.");
 
     std::filesystem::path song_in, song_out;
-    CLI::App* compile_cmd = app.add_subcommand(
-        "compile-song", "Build a module from a song text in the notation of the demo's song.txt");
+    CLI::App* compile_cmd =
+        app.add_subcommand("compile-song", "Build a module from a song text, as the build does");
     compile_cmd->add_option("SONG.txt", song_in, "The song text")->required()->type_name("");
     compile_cmd->add_option("-o,--output", song_out, "The module image to write")
         ->required()
