@@ -16,6 +16,7 @@ namespace {
 static_assert(static_cast<std::uint8_t>(kMessageKey - kEndMarker) != kTerminator,
               "the key stores the end marker as the terminator");
 
+// Its own inverse: storing a stored character gives back the plain one.
 std::uint8_t stored(std::uint8_t plain) { return static_cast<std::uint8_t>(kMessageKey - plain); }
 
 std::string number(std::size_t n) { return std::to_string(n); }
@@ -46,6 +47,16 @@ StoredMessage store_message(std::string_view plain) {
     out.bytes.push_back(stored(kEndMarker));
     out.bytes.push_back(kTerminator);
     return out;
+}
+
+std::string plain_message(std::span<const std::uint8_t> stored_bytes) {
+    std::string plain;
+    for (const std::uint8_t b : stored_bytes) {
+        const std::uint8_t c = stored(b);
+        if (c == kEndMarker) break;
+        plain.push_back(static_cast<char>(c));
+    }
+    return plain;
 }
 
 MessageSource read_message_source(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct StoredMessage {
 // The typer's own rules: no end marker inside the message, no character after the
 // first whose stored form is the terminator, at most kMaxMessageChars characters.
 StoredMessage store_message(std::string_view plain);
+
+// The characters of a stored message up to its end marker: store_message undone.
+std::string plain_message(std::span<const std::uint8_t> stored);
 
 // The program's own message is written as 19 lines of 40 characters. A mistake in it
 // is named by line and column, both from 1, as a compiler names one.

@@ -6,8 +6,11 @@
 namespace host {
 
 // Writes DIR/module.bin (the embedded module image) and DIR/message.bin (the stored
-// message with its end marker and terminator, as the program carries it). DIR is made
-// if it does not exist. Throws HostError; a file is either whole or not there.
+// message with its end marker and terminator, as the program carries it); and, for a user
+// to start from, their sources as the tools take them: DIR/song.txt, the song text that
+// compile-song builds module.bin from, and DIR/message.txt, the message as plain text
+// for --message. DIR is made if it does not exist. Throws HostError; a file is either
+// whole or not there.
 void dump_data(const std::filesystem::path& dir);
 
 }  // namespace host

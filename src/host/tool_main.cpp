@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/check_module.h"
+#include "host/compile_song.h"
 #include "host/dump_data.h"
 #include "host/output_file.h"
 #include "host/recorder.h"
@@ -53,9 +54,32 @@ int main(int argc, char** argv) {
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
 
     std::filesystem::path dump_dir;
-    CLI::App* dump_cmd = app.add_subcommand(
-        "dump-data", "Write the program's module (module.bin) and stored message (message.bin)");
+    CLI::App* dump_cmd =
+        app.add_subcommand("dump-data", "Write the demo's module, message and their sources");
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")->required();
+    dump_cmd->footer(
+        "Writes DIR/module.bin and DIR/message.bin as the program carries them;\n"
+        "DIR/song.txt, the song text that compile-song builds module.bin from; and\n"
+        "DIR/message.txt, the message as plain text, as --message takes it.");
+
+    std::filesystem::path song_in, song_out;
+    CLI::App* compile_cmd =
+        app.add_subcommand("compile-song", "Build a module from a song text, as the build does");
+    compile_cmd->add_option("SONG.txt", song_in, "The song text")->required()->type_name("");
+    compile_cmd->add_option("-o,--output", song_out, "The module image to write")
+        ->required()
+        ->type_name("FILE");
+    compile_cmd->footer(
+        "Examples:\n"
+        "  # The demo's own song to start from; it compiles to the embedded module\n"
+        "  retrace-tool dump-data mine\n"
+        "  retrace-tool compile-song mine/song.txt -o mine/song.bin\n"
+        "  # A song of your own, heard\n"
+        "  retrace-tool compile-song my-song.txt -o my-song.bin\n"
+        "  retrace-tool record --module my-song.bin --wav my-song.wav\n\n"
+        "Each mistake is one line on standard error: FILE:LINE: error: channel N: ...\n"
+        "Exit code: 0; 2 for bad usage or a song with mistakes (then nothing is written),\n"
+        "1 for a failure of the host.");
 
     std::optional<std::filesystem::path> module_file;
     CLI::App* check_cmd = app.add_subcommand(
@@ -83,6 +107,7 @@ int main(int argc, char** argv) {
             return host::record(record);
         }
         if (*dump_cmd) host::dump_data(dump_dir);
+        if (*compile_cmd) return host::compile_song(song_in, song_out, std::cerr);
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
         if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out);
     } catch (const host::UsageError& e) {

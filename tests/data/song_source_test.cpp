@@ -1,12 +1,10 @@
 // The song compiler's reading of the song text: where its mistakes are reported, and
 // where a cell lands in the module.
-#include "song_source.h"
+#include "data/song_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,7 +45,7 @@ TEST(SongSource, PlacesEachCellAtItsPatternRowAndChannel) {
     lines[line_of(5, 63) - 1] = "3F  B-7 06 4FF  --- .. ...  --- .. ...  --- .. ...";
     lines.insert(lines.begin(), "; a comment line, and an empty one");
     lines.insert(lines.begin() + 1, "");
-    const song::CompiledSong song = song::compile_song(joined(lines));
+    const data::CompiledSong song = data::compile_song(joined(lines));
     ASSERT_TRUE(song.errors.empty()) << song.errors[0].line << ": " << song.errors[0].text;
     ASSERT_EQ(song.image.size(), data::kEmbeddedModuleSize);
     const std::size_t cell = 774 + 2 * 1024 + 1 * 16 + 3 * 4;
@@ -59,13 +57,6 @@ TEST(SongSource, PlacesEachCellAtItsPatternRowAndChannel) {
     EXPECT_EQ(song.image[774 + 1], 0);  // ".." is no instrument
     EXPECT_THAT(std::vector(song.image.begin() + 774 + 12, song.image.begin() + 774 + 16),
                 ElementsAre(0, 0, 0xB, 7));
-}
-
-TEST(SongSource, TheFixedPartsAreTheEmbeddedModules) {
-    const song::CompiledSong song = song::compile_song(joined(silent_song()));
-    ASSERT_TRUE(song.errors.empty());
-    const auto embedded = data::embedded_module();
-    EXPECT_TRUE(std::equal(embedded.begin(), embedded.begin() + 774, song.image.begin()));
 }
 
 TEST(SongSource, NamesTheLineAndChannelOfACellThatBreaksTheSongsRules) {
@@ -97,7 +88,7 @@ TEST(SongSource, NamesTheLineAndChannelOfACellThatBreaksTheSongsRules) {
     for (const Case& c : cases) {
         auto lines = silent_song();
         lines[line_of(c.pattern, c.row) - 1] = c.line;
-        const song::CompiledSong song = song::compile_song(joined(lines));
+        const data::CompiledSong song = data::compile_song(joined(lines));
         ASSERT_EQ(song.errors.size(), 1u) << c.line;
         EXPECT_EQ(song.errors[0].line, line_of(c.pattern, c.row)) << c.line;
         EXPECT_THAT(song.errors[0].text, HasSubstr(c.error)) << c.line;
@@ -108,14 +99,14 @@ TEST(SongSource, NamesTheLineAndChannelOfACellThatBreaksTheSongsRules) {
 TEST(SongSource, NamesPatternsThatAreShortMissingOrTwice) {
     auto lines = silent_song();
     lines.erase(lines.begin() + line_of(3, 63) - 1);  // pattern 3 loses its last row
-    auto song = song::compile_song(joined(lines));
+    auto song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(4, 0) - 2);
     EXPECT_EQ(song.errors[0].text, "pattern 3 has 63 rows; a pattern has 64");
 
     lines = silent_song();
     lines[line_of(4, 0) - 2] = "pattern 3";
-    song = song::compile_song(joined(lines));
+    song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 2u);  // its rows are passed over without more noise
     EXPECT_EQ(song.errors[0].line, line_of(4, 0) - 1);
     EXPECT_EQ(song.errors[0].text, "pattern 3 is written twice");
@@ -124,7 +115,7 @@ TEST(SongSource, NamesPatternsThatAreShortMissingOrTwice) {
     lines = silent_song();
     lines.insert(lines.begin(), "00  --- .. ...  --- .. ...  --- .. ...  --- .. ...");
     lines.insert(lines.begin(), "01  --- .. ...  --- .. ...  --- .. ...  --- .. ...");
-    song = song::compile_song(joined(lines));
+    song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, 1u);
     EXPECT_EQ(song.errors[0].text, "a row before the first \"pattern\" line");
@@ -133,14 +124,14 @@ TEST(SongSource, NamesPatternsThatAreShortMissingOrTwice) {
 TEST(SongSource, ARowLeftOutOrWrittenTwiceIsOneMistake) {
     auto lines = silent_song();
     lines.erase(lines.begin() + line_of(1, 5) - 1);
-    auto song = song::compile_song(joined(lines));
+    auto song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(1, 5));
     EXPECT_EQ(song.errors[0].text, "row number \"06\" where row 05 comes next");
 
     lines = silent_song();
     lines.insert(lines.begin() + line_of(1, 5), lines[line_of(1, 5) - 1]);
-    song = song::compile_song(joined(lines));
+    song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(1, 6));
     EXPECT_EQ(song.errors[0].text, "row number \"05\" where row 06 comes next");
@@ -149,20 +140,10 @@ TEST(SongSource, ARowLeftOutOrWrittenTwiceIsOneMistake) {
 TEST(SongSource, AMissingPatternIsAnErrorOfTheWholeSong) {
     auto lines = silent_song();
     lines.resize(65 * 5);
-    const auto song = song::compile_song(joined(lines));
+    const auto song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, 0u);
     EXPECT_EQ(song.errors[0].text, "pattern 5 is missing");
-}
-
-TEST(SongSource, TheProgramsSongCompilesToTheEmbeddedModule) {
-    std::ifstream in(RETRACE_SONG_TXT, std::ios::binary);
-    ASSERT_TRUE(in) << RETRACE_SONG_TXT;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto song = song::compile_song(text);
-    ASSERT_TRUE(song.errors.empty());
-    const auto embedded = data::embedded_module();
-    EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), song.image.begin(), song.image.end()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "data/message.h"
 #include "data/module.h"
 #include "host/output_file.h"
+#include "host/program_inputs.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST_F(DumpData, WritesTheModuleAndTheStoredMessageAsTheProgramCarriesThem) {
     host::dump_data(root / "out" / "data");  // made, parents and all
 
     const fs::path dir = root / "out" / "data";
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"message.bin", "module.bin"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"message.bin", "message.txt", "module.bin", "song.txt"}));
     const auto module = data::embedded_module();
     EXPECT_EQ(read_all(dir / "module.bin"),
               std::vector<std::uint8_t>(module.begin(), module.end()));
@@ -58,6 +60,15 @@ TEST_F(DumpData, WritesTheModuleAndTheStoredMessageAsTheProgramCarriesThem) {
     ASSERT_EQ(message.size(), 762u);
     EXPECT_EQ(static_cast<std::uint8_t>(data::kMessageKey - message[760]), data::kEndMarker);
     EXPECT_EQ(message[761], data::kTerminator);
+}
+
+TEST_F(DumpData, WritesTheSourcesAsTheToolsTakeThem) {
+    host::dump_data(root);
+    EXPECT_EQ(read_all(root / "song.txt"), read_all(RETRACE_SONG_TXT));
+    // --message reads back the very message the program carries.
+    const auto inputs = host::load_program_inputs(std::nullopt, root / "message.txt");
+    const auto stored = data::embedded_message();
+    EXPECT_EQ(inputs.message, std::vector<std::uint8_t>(stored.begin(), stored.end()));
 }
 
 TEST_F(DumpData, FailsWhenTheDirectoryIsAFileAndWritesNothing) {

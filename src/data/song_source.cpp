@@ -1,4 +1,4 @@
-#include "song_source.h"
+#include "data/song_source.h"
 
 #include <array>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "data/module_check.h"
 #include "data/module_format.h"
 
-namespace song {
+namespace data {
 
 namespace {
 
@@ -229,4 +229,10 @@ private:
 
 CompiledSong compile_song(std::string_view text) { return Reader{}.run(text); }
 
-}  // namespace song
+std::string describe_song_error(std::string_view file, const SongError& error) {
+    std::string where(file);
+    if (error.line != 0) where += ":" + std::to_string(error.line);
+    return where + ": error: " + error.text;
+}
+
+}  // namespace data
