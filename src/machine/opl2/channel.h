@@ -8,6 +8,7 @@
 
 #include "machine/opl2/envelope.h"
 #include "machine/opl2/operator.h"
+#include "machine/opl2/registers.h"
 
 namespace machine::opl2 {
 
@@ -20,12 +21,6 @@ struct SampleBlock {
     std::uint8_t tremolo = 0;  // the triangle's raw value 0-105
     std::uint8_t vibrato = 0;  // position 0-7
     bool forced_key = false;   // the CSM key-on pulse
-};
-
-// Channel registers that the chip reads at the modulator's turn.
-struct ChannelRegisters {
-    bool additive = false;      // 0xC0 bit 0
-    std::uint8_t feedback = 0;  // 0xC0 bits 1-3
 };
 
 // One operator over a run: what stays the same in it, and its turn in each sample.
