@@ -12,7 +12,8 @@
 
 namespace machine::opl2 {
 
-// A run of samples ends before the tremolo's next step, so the LFOs hold still in it.
+// A run of samples ends before the tremolo or the vibrato steps, so the LFOs hold still
+// in it.
 struct SampleBlock {
     static constexpr std::size_t kMaxLength = 64;
     std::size_t length = 0;

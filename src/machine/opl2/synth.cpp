@@ -161,8 +161,10 @@ void Synth::generate(std::span<std::int16_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         apply_due();
-        // Runs end where the tremolo steps, every 64 samples of the free-running counter.
-        std::uint64_t length = std::min<std::uint64_t>(out.size() - done, 64 - (sample_ & 63));
+        // Runs end where the LFOs step: the tremolo from passes 64k + 1, the vibrato from
+        // passes 1024k (see fill_block).
+        std::uint64_t length = std::min<std::uint64_t>(
+            {out.size() - done, 64 - ((sample_ + 63) & 63), 1024 - (sample_ & 1023)});
         for (const Pending& write : pending_) length = std::min(length, write.due - sample_);
         if (csm_pulse_)
             length = 1;
@@ -177,21 +179,20 @@ void Synth::generate(std::span<std::int16_t> out) {
 void Synth::fill_block(std::size_t length) {
     block_.length = length;
     block_.forced_key = csm_pulse_;
-    // A 210-step triangle: 0 up to 105 and back.
-    block_.tremolo = static_cast<std::uint8_t>(tremolo_position_ < 105 ? tremolo_position_
-                                                                       : 210 - tremolo_position_);
-    block_.vibrato = vibrato_position_;
+    // Both LFOs count passes of the free-running counter. A tremolo step is flagged at
+    // the end of pass 64k and latched for the operators before pass 64k + 1, so pass p
+    // has position floor((p - 1) / 64) mod 210, and 209 after reset; one period (13,440
+    // passes) added keeps p - 1 from wrapping. Its value is a triangle, 0 up to 105 and
+    // back. The vibrato's eight positions step at the end of every 1024th pass.
+    const auto tremolo_position = static_cast<unsigned>((sample_ + 13440 - 1) / 64 % 210);
+    block_.tremolo = static_cast<std::uint8_t>(tremolo_position < 105 ? tremolo_position
+                                                                      : 210 - tremolo_position);
+    block_.vibrato = static_cast<std::uint8_t>((sample_ >> 10) & 7);
     for (std::size_t i = 0; i < length; ++i) {
         block_.steps[i] = &envelope_timer_.steps();
         block_.noise[i] = noise_.bit();
-
         envelope_timer_.end_sample();
         noise_.end_sample();
-        const std::uint64_t sample = sample_ + i;
-        if ((sample & 63) == 63)
-            tremolo_position_ = static_cast<std::uint8_t>((tremolo_position_ + 1) % 210);
-        if ((sample & 1023) == 1023)
-            vibrato_position_ = static_cast<std::uint8_t>((vibrato_position_ + 1) & 7);
     }
 }
 

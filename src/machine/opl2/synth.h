@@ -77,8 +77,6 @@ private:
     std::uint64_t sample_ = 0;  // the pass that makes the next sample
     EnvelopeTimer envelope_timer_;
     NoiseGenerator noise_;
-    std::uint8_t tremolo_position_ = 0;  // 0-209
-    std::uint8_t vibrato_position_ = 0;  // 0-7
     // Channels 6-8's second operators reach the accumulator after it has been reset
     // for the next sample: what they added to the sample after the last one made.
     std::int32_t late_sum_ = 0;

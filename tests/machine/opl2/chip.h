@@ -75,6 +75,14 @@ struct Chip {
                                                          0x0A, 0x10, 0x11, 0x12};
 };
 
+// The first sample at which `played` differs from `expected`; expected.size() if none.
+inline std::size_t first_difference(std::span<const std::int16_t> played,
+                                    std::span<const std::int16_t> expected) {
+    std::size_t i = 0;
+    while (i < expected.size() && i < played.size() && played[i] == expected[i]) ++i;
+    return i;
+}
+
 inline int peak(std::span<const std::int16_t> samples) {
     int peak = 0;
     for (const std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));

@@ -1,8 +1,10 @@
 // The synthesizer measured from what it plays, driven by small register sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "chip.h"
 
@@ -209,6 +211,46 @@ TEST(Synth, TremoloDepthsAreOneAndFourPointEightDecibels) {
         // A 210-step triangle at 64 samples a step: loudest every 13,440 samples.
         const auto first = std::max_element(levels.begin(), levels.begin() + 210);
         EXPECT_NEAR(levels[static_cast<std::size_t>(first - levels.begin()) + 210], *first, 0.01);
+    }
+}
+
+TEST(Synth, ATremoloStepActsFromPassSixtyFourKPlusOne) {
+    // The position in force for pass p is floor((p - 1) / 64) mod 210, 209 for pass 0; its
+    // triangle t adds t >> 2 (deep) or t >> 4. So the first step of the deep tremolo is
+    // heard at sample 4 x 64 + 1, of the shallow one at 16 x 64 + 1, and channel 6's
+    // carrier (slot 15) a sample after its pass.
+    struct Case {
+        std::uint8_t bd;
+        int channel;
+        std::size_t first_change;
+    };
+    const Case cases[] = {{0x80, 0, 257}, {0x80, 6, 258}, {0x00, 0, 1025}, {0x00, 6, 1026}};
+    for (const Case& c : cases) {
+        const auto carrier = static_cast<std::uint8_t>(Chip::kModulatorOffset[c.channel] + 3);
+        const auto play = [&](bool am) {
+            Chip chip;
+            chip.write(0xBD, c.bd);
+            chip.carrier_tone(c.channel, 580, 4);  // keyed at pass 0
+            chip.write(static_cast<std::uint8_t>(0x20 + carrier), am ? 0xA1 : 0x21);
+            return chip.run(13440 + 1200);  // past the position's wrap at pass 13,441
+        };
+        const auto with = play(true);
+        const auto without = play(false);
+        const std::string what =
+            "DAM " + std::to_string(c.bd >> 7) + ", channel " + std::to_string(c.channel);
+        EXPECT_EQ(opl2_test::first_difference(with, without), c.first_change) << what;
+
+        // Every later step too: each sample is the carrier at its pass's position.
+        const std::size_t late = c.channel >= 6 ? 1 : 0;
+        std::vector<std::int16_t> expected(late + 1, 0);
+        for (std::size_t pass = 1; pass + late < with.size(); ++pass) {
+            const std::size_t q = (pass - 1) / 64 % 210;
+            const auto t = static_cast<unsigned>(q < 105 ? q : 210 - q);
+            const auto phase = static_cast<unsigned>((pass * 4640 & 0x7FFFF) >> 9);
+            expected.push_back(machine::opl2::Synth::dac_output(
+                machine::opl2::operator_output(0, phase, t >> (c.bd ? 2 : 4))));
+        }
+        EXPECT_EQ(opl2_test::first_difference(with, expected), with.size()) << what;
     }
 }
 
