@@ -33,9 +33,7 @@ template <bool kAdditive>
 void render_sounding(Operator& modulator, Operator& carrier, std::uint8_t feedback,
                      const SampleBlock& block, std::int32_t* __restrict modulator_mix,
                      std::int32_t* __restrict carrier_mix) {
-    // On channels 0-2 the carrier's copy of the key is a pass ahead of the modulator's,
-    // and the modulator leaves the silent range by it, before its own key-on event.
-    OperatorRun first(modulator, block, carrier.key);
+    OperatorRun first(modulator, block);
     OperatorRun second(carrier, block);
     // The feedback loop runs through these from sample to sample: kept out of memory.
     int newest = modulator.history[0], older = modulator.history[1];

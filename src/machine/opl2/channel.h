@@ -27,16 +27,12 @@ struct SampleBlock {
 // One operator over a run: what stays the same in it, and its turn in each sample.
 class OperatorRun {
 public:
-    // `heard_key` is the key as the mix reads it for this operator: its own, except for
-    // a modulator, which is heard by its carrier's copy of the channel's key.
-    OperatorRun(Operator& op, const SampleBlock& block, bool heard_key)
+    OperatorRun(Operator& op, const SampleBlock& block)
         : op_(op),
           steps_(block.steps.data()),
           attenuation_(op.attenuation_base + op.tremolo(block.tremolo)),
           increment_(op.phase.increment_at(block.vibrato)),
-          key_(op.key || block.forced_key),
-          heard_key_(heard_key || block.forced_key) {}
-    OperatorRun(Operator& op, const SampleBlock& block) : OperatorRun(op, block, op.key) {}
+          key_(op.key || block.forced_key) {}
 
     // Sample i's attenuation, phase and audibility, from the state before this sample's
     // update; then the envelope and phase move on.
@@ -47,7 +43,7 @@ public:
     };
     Turn take_turn(std::size_t i) {
         const Turn turn{op_.envelope.level() + attenuation_, op_.phase.output(),
-                        !op_.envelope.muted(heard_key_)};
+                        !op_.envelope.muted(key_)};
         const bool restart = op_.envelope.clock(key_, *steps_[i]);
         op_.phase.advance(restart, increment_);
         return turn;
@@ -59,7 +55,6 @@ private:
     unsigned attenuation_;
     std::uint32_t increment_;
     bool key_;
-    bool heard_key_;
 };
 
 inline int feedback_input(const Operator& op, std::uint8_t feedback) {

@@ -321,45 +321,46 @@ bool negative_half(long n, long keyed) {
     return ((((n - keyed) * 4640) & 0x7FFFF) >> 9 & 512) != 0;
 }
 
-TEST(Synth, ASilentOperatorIsHeardFromItsKeyOnSample) {
-    // Its -1s in a negative half are left out while it rests, but the key-on sample,
-    // which still plays the old silent attenuation, already counts as attacking.
-    for (long at = 2000; at < 2120; at += 7) {
-        Chip chip;
-        chip.carrier_tone(3, 580, 4);  // keyed at sample 0
-        chip.write(0x8B, 0x0F);
-        chip.skip(500);
-        chip.key_off(3, 580, 4);
-        chip.skip(static_cast<std::size_t>(at - 500));
-        chip.key_on(3, 580, 4);
-        const auto out = chip.run(2);
-        EXPECT_EQ(out[0], negative_half(at, 0) ? -1 : 0) << at;
-        EXPECT_EQ(out[1], machine::opl2::operator_output(0, 4640 >> 9, 0)) << at;
-    }
-}
-
-TEST(Synth, TheFirstThreeModulatorsAreHeardByTheirCarriersKey) {
-    // A key-on known by its sample reaches channels 0-2's carriers a pass before their
-    // modulators; an additive modulator leaves the silent range with the carrier's key,
-    // one sample before its own key-on event.
-    for (const int channel : {1, 4}) {
-        const long keyed = channel <= 2 ? 1 : 0;
-        const long lead = channel <= 2 ? 1 : 0;
-        // Key-on samples of the carrier where the modulator's phase is negative from
-        // there to its own key-on event.
+TEST(Synth, AMutedOperatorIsHeardOnlyInThePassThatTakesItsKeyOn) {
+    // Released to silence, an operator adds nothing, not even the -1 of a negative half,
+    // except in the pass that takes its key-on, which plays its old phase and level: 0 or
+    // -1. Placed just in time for the carriers, the key-on reaches channels 0-2's
+    // modulators a pass later, and in the carrier's pass they are still muted.
+    struct Case {
+        int channel;
+        bool modulator, negative;
+        std::size_t key_on_pass;  // counted from the pass the key-on was written before
+        int value;
+    };
+    const Case cases[] = {
+        {0, false, false, 0, 0}, {0, false, true, 0, -1}, {0, true, false, 1, 0},
+        {0, true, true, 1, -1},  {3, false, false, 0, 0}, {3, false, true, 0, -1},
+        {3, true, false, 0, 0},  {3, true, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        // The operator took its first key-on in pass `lead` too; find a key-on sample whose
+        // own pass falls in the half wanted.
+        const auto lead = static_cast<long>(c.key_on_pass);
         long at = 3000;
-        while (!negative_half(at, keyed) || !negative_half(at + lead, keyed)) ++at;
+        while (negative_half(at + lead, lead) != c.negative) ++at;
         Chip chip;
-        chip.modulator_tone(channel, 580, 4, 0);
-        chip.write(static_cast<std::uint8_t>(0x80 + Chip::kModulatorOffset[channel]), 0x0F);
+        if (c.modulator)
+            chip.modulator_tone(c.channel, 580, 4, 0);
+        else
+            chip.carrier_tone(c.channel, 580, 4);
+        const int offset = Chip::kModulatorOffset[c.channel] + (c.modulator ? 0 : 3);
+        chip.write(static_cast<std::uint8_t>(0x80 + offset), 0x0F);  // release rate 15
         chip.skip(500);
-        chip.key_off(channel, 580, 4);
+        chip.key_off(c.channel, 580, 4);
         chip.skip(static_cast<std::size_t>(at - 500));
-        chip.key_on(channel, 580, 4);
-        const auto out = chip.run(3);
-        for (long i = 0; i <= lead; ++i)
-            EXPECT_EQ(out[static_cast<std::size_t>(i)], -1) << "channel " << channel << " " << i;
-        EXPECT_GT(out[static_cast<std::size_t>(lead + 1)], 0) << "channel " << channel;
+        chip.key_on(c.channel, 580, 4);
+        const auto out = chip.run(c.key_on_pass + 2);
+        const std::string what = "channel " + std::to_string(c.channel) +
+                                 (c.modulator ? " modulator, " : " carrier, ") +
+                                 (c.negative ? "negative half" : "positive half");
+        for (std::size_t i = 0; i < c.key_on_pass; ++i) EXPECT_EQ(out[i], 0) << what;
+        EXPECT_EQ(out[c.key_on_pass], c.value) << what;
+        EXPECT_EQ(out[c.key_on_pass + 1], machine::opl2::operator_output(0, 4640 >> 9, 0)) << what;
     }
 }
 
