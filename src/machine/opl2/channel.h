@@ -18,10 +18,10 @@ struct SampleBlock {
     static constexpr std::size_t kMaxLength = 64;
     std::size_t length = 0;
     std::array<const StepRow*, kMaxLength> steps{};
-    std::array<bool, kMaxLength> noise{};
-    std::uint8_t tremolo = 0;  // the triangle's raw value 0-105
-    std::uint8_t vibrato = 0;  // position 0-7
-    bool forced_key = false;   // the CSM key-on pulse
+    std::array<std::uint32_t, kMaxLength> noise{};  // the register at slot 0's turn
+    std::uint8_t tremolo = 0;                       // the triangle's raw value 0-105
+    std::uint8_t vibrato = 0;                       // position 0-7
+    bool forced_key = false;                        // the CSM key-on pulse
 };
 
 // One operator over a run: what stays the same in it, and its turn in each sample.

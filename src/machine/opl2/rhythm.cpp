@@ -38,7 +38,8 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
         const OperatorRun::Turn tt = tom_run.take_turn(i);
         const OperatorRun::Turn sd = snare_run.take_turn(i);
         const OperatorRun::Turn tc = cymbal_run.take_turn(i);
-        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, block.noise[i]);
+        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, hi_hat_noise(block.noise[i]),
+                                                  snare_noise(block.noise[i]));
         const std::int16_t hh_out =
             operator_output(hi_hat.registers.rE0.waveform(), phases.hi_hat, hh.attenuation);
         const std::int16_t tt_out =

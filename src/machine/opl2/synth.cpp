@@ -190,7 +190,7 @@ void Synth::fill_block(std::size_t length) {
     block_.vibrato = static_cast<std::uint8_t>((sample_ >> 10) & 7);
     for (std::size_t i = 0; i < length; ++i) {
         block_.steps[i] = &envelope_timer_.steps();
-        block_.noise[i] = noise_.bit();
+        block_.noise[i] = noise_.state();
         envelope_timer_.end_sample();
         noise_.end_sample();
     }

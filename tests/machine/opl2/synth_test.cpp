@@ -595,6 +595,42 @@ TEST(Synth, RhythmVoicesSoundTwiceAsLoudOnlyInRhythmMode) {
     EXPECT_GT(opl2_test::peak(out), 4000);  // beyond one operator's 4,085
 }
 
+TEST(Synth, TheNoiseVoicesReadTheirOwnBitsOfTheRegister) {
+    // With every phase held at 0 the deciding bits are clear: the hi-hat (slot 13) plays
+    // phase 0xD0 or 0x34 as its noise bit is set or not, the snare drum (slot 16, heard a
+    // sample late) 256 or 0, and the top cymbal (slot 17, heard late) 256 whatever the
+    // noise. The register is taken at slot 0's turn and shifts once per slot; a voice
+    // reads bit 22 at its own turn.
+    struct Case {
+        const char* voice;
+        std::uint8_t key_bit, offset;
+        std::size_t late;
+        int noise_bit;  // of the register at slot 0's turn; -1 for none
+        unsigned quiet_phase, noise_phase;
+    };
+    const Case cases[] = {
+        {"hi-hat", 0x01, 0x11, 0, 22 - 13, 0x34, 0xD0},
+        {"snare drum", 0x08, 0x14, 1, 22 - 16, 0, 256},
+        {"top cymbal", 0x02, 0x15, 1, -1, 256, 256},
+    };
+    for (const Case& c : cases) {
+        Chip chip;  // F-number 0: no phase moves
+        chip.write(static_cast<std::uint8_t>(0x20 + c.offset), 0x21);
+        chip.write(static_cast<std::uint8_t>(0x60 + c.offset), 0xF0);
+        chip.write(0xBD, static_cast<std::uint8_t>(0x20 | c.key_bit));  // keyed at pass 0
+        const auto out = chip.run(300);
+        opl2_test::NoiseModel noise = opl2_test::NoiseModel::at_reset();
+        std::vector<std::int16_t> expected(c.late + 1, 0);
+        while (expected.size() < out.size()) {
+            noise.pass();
+            const bool set = c.noise_bit >= 0 && ((noise.state >> c.noise_bit) & 1) != 0;
+            expected.push_back(machine::opl2::Synth::dac_output(
+                2 * machine::opl2::operator_output(0, set ? c.noise_phase : c.quiet_phase, 0)));
+        }
+        EXPECT_EQ(opl2_test::first_difference(out, expected), out.size()) << c.voice;
+    }
+}
+
 }  // namespace
 
 namespace {
