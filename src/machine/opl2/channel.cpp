@@ -9,12 +9,13 @@ namespace {
 void render_idle(Operator& modulator, Operator& carrier, std::uint8_t feedback,
                  const SampleBlock& block) {
     const std::uint32_t increment = modulator.phase.increment_at(block.vibrato);
-    if (feedback == 0 || modulator.waveform != 0) {
+    if (feedback == 0 || modulator.registers.rE0.waveform() != 0) {
         // Without the feedback loop only the last two samples' signs are remembered.
         const std::size_t skipped = block.length < 2 ? 0 : block.length - 2;
         modulator.phase.skip(increment, skipped);
         for (std::size_t i = skipped; i < block.length; ++i) {
-            const bool negative = modulator.waveform == 0 && (modulator.phase.output() & 512);
+            const bool negative =
+                modulator.registers.rE0.waveform() == 0 && (modulator.phase.output() & 512);
             modulator.phase.advance(false, increment);
             remember(modulator, negative ? -1 : 0);
         }
@@ -32,14 +33,12 @@ template <bool kAdditive>
 void render_sounding(Operator& modulator, Operator& carrier, std::uint8_t feedback,
                      const SampleBlock& block, std::int32_t* __restrict modulator_mix,
                      std::int32_t* __restrict carrier_mix) {
-    // On channels 0-2 the carrier's copy of the key is a pass ahead of the modulator's,
-    // and the modulator leaves the silent range by it, before its own key-on event.
-    OperatorRun first(modulator, block, carrier.key);
+    OperatorRun first(modulator, block);
     OperatorRun second(carrier, block);
     // The feedback loop runs through these from sample to sample: kept out of memory.
     int newest = modulator.history[0], older = modulator.history[1];
-    const unsigned modulator_waveform = modulator.waveform;
-    const unsigned carrier_waveform = carrier.waveform;
+    const unsigned modulator_waveform = modulator.registers.rE0.waveform();
+    const unsigned carrier_waveform = carrier.registers.rE0.waveform();
     for (std::size_t i = 0; i < block.length; ++i) {
         const OperatorRun::Turn turn1 = first.take_turn(i);
         const int push = feedback == 0 ? 0 : (newest + older) >> (9 - feedback);
@@ -66,13 +65,13 @@ void render_channel(Operator& modulator, Operator& carrier, ChannelRegisters reg
                     std::int32_t* carrier_mix) {
     if (!block.forced_key && modulator.envelope.idle(modulator.key) &&
         carrier.envelope.idle(carrier.key)) {
-        render_idle(modulator, carrier, registers.feedback, block);
-    } else if (registers.additive) {
-        render_sounding<true>(modulator, carrier, registers.feedback, block, modulator_mix,
-                              carrier_mix);
+        render_idle(modulator, carrier, registers.at_feedback.feedback(), block);
+    } else if (registers.at_connection.additive()) {
+        render_sounding<true>(modulator, carrier, registers.at_feedback.feedback(), block,
+                              modulator_mix, carrier_mix);
     } else {
-        render_sounding<false>(modulator, carrier, registers.feedback, block, modulator_mix,
-                               carrier_mix);
+        render_sounding<false>(modulator, carrier, registers.at_feedback.feedback(), block,
+                               modulator_mix, carrier_mix);
     }
 }
 

@@ -8,39 +8,31 @@
 
 #include "machine/opl2/envelope.h"
 #include "machine/opl2/operator.h"
+#include "machine/opl2/registers.h"
 
 namespace machine::opl2 {
 
-// A run of samples ends before the tremolo's next step, so the LFOs hold still in it.
+// A run of samples ends before the tremolo or the vibrato steps, so the LFOs hold still
+// in it.
 struct SampleBlock {
     static constexpr std::size_t kMaxLength = 64;
     std::size_t length = 0;
     std::array<const StepRow*, kMaxLength> steps{};
-    std::array<bool, kMaxLength> noise{};
-    std::uint8_t tremolo = 0;  // the triangle's raw value 0-105
-    std::uint8_t vibrato = 0;  // position 0-7
-    bool forced_key = false;   // the CSM key-on pulse
-};
-
-// Channel registers that the chip reads at the modulator's turn.
-struct ChannelRegisters {
-    bool additive = false;      // 0xC0 bit 0
-    std::uint8_t feedback = 0;  // 0xC0 bits 1-3
+    std::array<std::uint32_t, kMaxLength> noise{};  // the register at slot 0's turn
+    std::uint8_t tremolo = 0;                       // the triangle's raw value 0-105
+    std::uint8_t vibrato = 0;                       // position 0-7
+    bool forced_key = false;                        // the CSM key-on pulse
 };
 
 // One operator over a run: what stays the same in it, and its turn in each sample.
 class OperatorRun {
 public:
-    // `heard_key` is the key as the mix reads it for this operator: its own, except for
-    // a modulator, which is heard by its carrier's copy of the channel's key.
-    OperatorRun(Operator& op, const SampleBlock& block, bool heard_key)
+    OperatorRun(Operator& op, const SampleBlock& block)
         : op_(op),
           steps_(block.steps.data()),
           attenuation_(op.attenuation_base + op.tremolo(block.tremolo)),
           increment_(op.phase.increment_at(block.vibrato)),
-          key_(op.key || block.forced_key),
-          heard_key_(heard_key || block.forced_key) {}
-    OperatorRun(Operator& op, const SampleBlock& block) : OperatorRun(op, block, op.key) {}
+          key_(op.key || block.forced_key) {}
 
     // Sample i's attenuation, phase and audibility, from the state before this sample's
     // update; then the envelope and phase move on.
@@ -51,7 +43,7 @@ public:
     };
     Turn take_turn(std::size_t i) {
         const Turn turn{op_.envelope.level() + attenuation_, op_.phase.output(),
-                        !op_.envelope.muted(heard_key_)};
+                        !op_.envelope.muted(key_)};
         const bool restart = op_.envelope.clock(key_, *steps_[i]);
         op_.phase.advance(restart, increment_);
         return turn;
@@ -63,7 +55,6 @@ private:
     unsigned attenuation_;
     std::uint32_t increment_;
     bool key_;
-    bool heard_key_;
 };
 
 inline int feedback_input(const Operator& op, std::uint8_t feedback) {

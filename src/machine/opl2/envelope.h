@@ -50,9 +50,10 @@ public:
     std::uint16_t level() const { return level_; }
     EnvelopeState state() const { return state_; }
     // Left out of the mix: on this chip a silent operator adds nothing, not even the -1
-    // of a negative half, unless it is attacking. The mix reads the key as it stands in
-    // this sample, so a key-on event counts as attacking already in its own sample and a
-    // key-off as released.
+    // of a negative half, unless it is attacking. The mix reads the operator's own key as
+    // it stands in this pass, so a key-off counts as released in its own pass, and the
+    // pass that takes the key-on (key high, still in release) is heard with the old phase
+    // and level: 0, or -1 in a negative half.
     bool muted(bool key) const {
         return level_ >= kSilentZone &&
                !(key && (state_ == EnvelopeState::attack || state_ == EnvelopeState::release));

@@ -18,29 +18,27 @@ unsigned key_scale_level(std::uint16_t fnum, std::uint8_t block, unsigned ksl) {
 }  // namespace
 
 void Operator::update(bool note_select) {
-    const std::uint16_t f = fnum();
-    const std::uint8_t b = block();
-    const bool am = (reg20 & 0x80) != 0;
-    const bool vibrato = (reg20 & 0x40) != 0;
-    const bool sustained = (reg20 & 0x20) != 0;
-    const bool scale_rates = (reg20 & 0x10) != 0;
+    const std::uint16_t f = registers.fnum();
+    const std::uint8_t b = registers.rB0.block();
+    const Reg20 r20 = registers.r20;
 
-    attenuation_base =
-        static_cast<std::uint16_t>(4 * (reg40 & 0x3F) + key_scale_level(f, b, reg40 >> 6));
-    tremolo_shift = deep_tremolo ? 2 : 4;
-    tremolo_mask = am ? 0xFF : 0;
-    phase.set_frequency(f, b, kMultiplierTimesTwo[reg20 & 0x0F], vibrato, deep_vibrato);
+    attenuation_base = static_cast<std::uint16_t>(
+        4 * registers.r40.total_level() + key_scale_level(f, b, registers.r40.key_scale_level()));
+    tremolo_shift = registers.rBD.deep_tremolo() ? 2 : 4;
+    tremolo_mask = r20.tremolo() ? 0xFF : 0;
+    phase.set_frequency(f, b, kMultiplierTimesTwo[r20.multiplier()], r20.vibrato(),
+                        registers.rBD.deep_vibrato());
 
     // NTS picks which F-number bit joins the block in the key-scale value.
     const unsigned note_bit = (f >> (note_select ? 8u : 9u)) & 1u;
     const auto scale_value = static_cast<std::uint8_t>((unsigned{b} << 1) | note_bit);
     envelope.set_registers({
-        .attack_rate = static_cast<std::uint8_t>(reg60 >> 4),
-        .decay_rate = static_cast<std::uint8_t>(reg60 & 0x0F),
-        .sustain_level = static_cast<std::uint8_t>(reg80 >> 4),
-        .release_rate = static_cast<std::uint8_t>(reg80 & 0x0F),
-        .sustained = sustained,
-        .scale = static_cast<std::uint8_t>(scale_rates ? scale_value : scale_value >> 2),
+        .attack_rate = registers.r60.attack_rate(),
+        .decay_rate = registers.r60.decay_rate(),
+        .sustain_level = registers.r80.sustain_level(),
+        .release_rate = registers.r80.release_rate(),
+        .sustained = r20.sustained(),
+        .scale = static_cast<std::uint8_t>(r20.key_scale_rate() ? scale_value : scale_value >> 2),
     });
 }
 

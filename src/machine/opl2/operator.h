@@ -8,6 +8,7 @@
 
 #include "machine/opl2/envelope.h"
 #include "machine/opl2/phase.h"
+#include "machine/opl2/registers.h"
 #include "machine/opl2/tables.h"
 
 namespace machine::opl2 {
@@ -54,12 +55,8 @@ inline std::int16_t operator_output(unsigned waveform, unsigned phase, unsigned 
 }
 
 struct Operator {
-    // Registers 0x20, 0x40, 0x60, 0x80 and 0xE0 of this operator, and 0xA0/0xB0 of its
-    // channel, as copied into the ring for this slot.
-    std::uint8_t reg20 = 0, reg40 = 0, reg60 = 0, reg80 = 0, waveform = 0;
-    std::uint8_t fnum_low = 0, reg_b0 = 0;
-    // 0xBD's depth bits as this slot reads them.
-    bool deep_tremolo = false, deep_vibrato = false;
+    // The registers as copied into the ring for this slot.
+    SlotRegisters registers;
     // The key input: the channel's key-on bit, or its rhythm bit in rhythm mode.
     bool key = false;
 
@@ -71,11 +68,6 @@ struct Operator {
     std::uint8_t tremolo_shift = 4, tremolo_mask = 0;
     // The last two outputs, newest first, for feedback.
     std::array<std::int16_t, 2> history{};
-
-    std::uint16_t fnum() const {
-        return static_cast<std::uint16_t>(((reg_b0 & 3u) << 8) | fnum_low);
-    }
-    std::uint8_t block() const { return static_cast<std::uint8_t>((reg_b0 >> 2) & 7); }
 
     // The tremolo's share of the attenuation for its triangle's raw value.
     unsigned tremolo(std::uint8_t value) const {

@@ -22,12 +22,15 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
         // first operator is not heard and does not modulate the second.
         const OperatorRun::Turn b1 = bd1_run.take_turn(i);
         const std::int16_t out1 = operator_output(
-            bd1.waveform, static_cast<unsigned>(b1.phase + feedback_input(bd1, bass_drum.feedback)),
+            bd1.registers.rE0.waveform(),
+            static_cast<unsigned>(b1.phase + feedback_input(bd1, bass_drum.at_feedback.feedback())),
             b1.attenuation);
         remember(bd1, out1);
         const OperatorRun::Turn b2 = bd2_run.take_turn(i);
-        const unsigned modulation = bass_drum.additive ? 0u : static_cast<unsigned>(out1);
-        add(late_mix[i], b2, operator_output(bd2.waveform, b2.phase + modulation, b2.attenuation));
+        const unsigned modulation =
+            bass_drum.at_connection.additive() ? 0u : static_cast<unsigned>(out1);
+        add(late_mix[i], b2,
+            operator_output(bd2.registers.rE0.waveform(), b2.phase + modulation, b2.attenuation));
 
         // The other four take no feedback and no modulation; three of them take phases
         // built from the hi-hat's and the cymbal's own phases and the noise.
@@ -35,11 +38,16 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
         const OperatorRun::Turn tt = tom_run.take_turn(i);
         const OperatorRun::Turn sd = snare_run.take_turn(i);
         const OperatorRun::Turn tc = cymbal_run.take_turn(i);
-        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, block.noise[i]);
-        const std::int16_t hh_out = operator_output(hi_hat.waveform, phases.hi_hat, hh.attenuation);
-        const std::int16_t tt_out = operator_output(tom.waveform, tt.phase, tt.attenuation);
-        const std::int16_t sd_out = operator_output(snare.waveform, phases.snare, sd.attenuation);
-        const std::int16_t tc_out = operator_output(cymbal.waveform, phases.cymbal, tc.attenuation);
+        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, hi_hat_noise(block.noise[i]),
+                                                  snare_noise(block.noise[i]));
+        const std::int16_t hh_out =
+            operator_output(hi_hat.registers.rE0.waveform(), phases.hi_hat, hh.attenuation);
+        const std::int16_t tt_out =
+            operator_output(tom.registers.rE0.waveform(), tt.phase, tt.attenuation);
+        const std::int16_t sd_out =
+            operator_output(snare.registers.rE0.waveform(), phases.snare, sd.attenuation);
+        const std::int16_t tc_out =
+            operator_output(cymbal.registers.rE0.waveform(), phases.cymbal, tc.attenuation);
         remember(hi_hat, hh_out);
         remember(tom, tt_out);
         add(mix[i], hh, hh_out);

@@ -7,18 +7,19 @@ namespace machine::opl2 {
 
 namespace {
 
-// Channel registers by their low address nibble. The chip's decoder also answers at
-// 9-B (channels 0-2) and E-F (channels 0-1); C and D select nothing.
-int channel_of_nibble(unsigned nibble) {
-    if (nibble <= 8) return static_cast<int>(nibble);
-    if (nibble <= 0xB) return static_cast<int>(nibble - 9);
-    if (nibble >= 0xE) return static_cast<int>(nibble - 0xE);
-    return -1;
+// The rhythm key bit that keys each of slots 12-17 in rhythm mode: the bass drum has two
+// operators, the other voices one each.
+bool rhythm_key(RegBD bd, int slot) {
+    switch (slot) {
+        case 12:
+        case 15: return bd.bass_drum();
+        case 13: return bd.hi_hat();
+        case 14: return bd.tom_tom();
+        case 16: return bd.snare_drum();
+        case 17: return bd.top_cymbal();
+        default: return false;
+    }
 }
-
-// Rhythm key bits of 0xBD by slot, for slots 12-17 (bass drum twice, hi-hat, tom-tom,
-// bass drum, snare drum, top cymbal).
-constexpr std::uint8_t kRhythmKey[6] = {0x10, 0x01, 0x04, 0x10, 0x08, 0x02};
 
 }  // namespace
 
@@ -46,14 +47,13 @@ void Synth::write_before_next_sample(std::uint8_t reg, std::uint8_t value) {
 
 void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& timing) {
     switch (reg) {
-        case 0x01: waveform_select_enable_ = (value & 0x20) != 0; return;
+        case 0x01: r01_.raw = value; return;
         case 0x02: timers_.write_preset1(value); return;
         case 0x03: timers_.write_preset2(value); return;
-        case 0x04: timers_.write_control(value); return;
+        case 0x04: timers_.write_control(Reg04{value}); return;
         case 0x08:
-            csm_ = (value & 0x80) != 0;
-            note_select_ = (value & 0x40) != 0;
-            for (auto& op : slots_) op.update(note_select_);
+            r08_.raw = value;
+            for (auto& op : slots_) op.update(r08_.note_select());
             return;
         case 0xBD:
             for (int slot = 0; slot < kSlots; ++slot)
@@ -62,22 +62,20 @@ void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& ti
             return;
         default: break;
     }
-    const unsigned group = reg & 0xE0u;
+    const std::uint8_t group = operator_group(reg);
     if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
-        const int slot = slot_of_offset(reg & 0x1Fu);
+        const int slot = slot_of_offset(reg);
         if (slot < 0) return;
         // With WSE clear the chip drops a waveform byte instead of storing it.
-        if (group == 0xE0 && !waveform_select_enable_) return;
-        schedule(Target::operator_register, slot, static_cast<std::uint8_t>(group), value,
-                 timing.operator_register(slot));
+        if (group == 0xE0 && !r01_.waveform_select_enable()) return;
+        schedule(Target::operator_register, slot, group, value, timing.operator_register(slot));
         return;
     }
-    const unsigned bank = reg & 0xF0u;
-    if (bank != 0xA0 && bank != 0xB0 && bank != 0xC0) return;
-    const int channel = channel_of_nibble(reg & 0x0Fu);
+    const std::uint8_t base = channel_group(reg);
+    if (base != 0xA0 && base != 0xB0 && base != 0xC0) return;
+    const int channel = channel_of_nibble(reg);
     if (channel < 0) return;
-    const auto base = static_cast<std::uint8_t>(bank);
-    if (bank == 0xC0) {
+    if (base == 0xC0) {
         schedule(Target::connection, channel, base, value, timing.connection(channel));
         schedule(Target::feedback, channel, base, value, timing.feedback(channel));
         return;
@@ -118,48 +116,42 @@ void Synth::apply_due() {
 
 void Synth::refresh_key(int slot) {
     Operator& op = slots_[static_cast<std::size_t>(slot)];
-    const bool rhythm_key = slot >= 12 && (rhythm_ & 0x20) && (rhythm_ & kRhythmKey[slot - 12]);
-    op.key = (op.reg_b0 & 0x20) != 0 || rhythm_key;
+    op.key = op.registers.rB0.key_on() || (rhythm_.rhythm_mode() && rhythm_key(rhythm_, slot));
 }
 
 void Synth::apply(const Pending& write) {
     const std::uint8_t value = write.value;
     switch (write.target) {
         case Target::operator_register: {
-            Operator& op = slots_[write.index];
+            SlotRegisters& r = slots_[write.index].registers;
             switch (write.reg) {
-                case 0x20: op.reg20 = value; break;
-                case 0x40: op.reg40 = value; break;
-                case 0x60: op.reg60 = value; break;
-                case 0x80: op.reg80 = value; break;
-                default: op.waveform = value & 3; return;
+                case 0x20: r.r20.raw = value; break;
+                case 0x40: r.r40.raw = value; break;
+                case 0x60: r.r60.raw = value; break;
+                case 0x80: r.r80.raw = value; break;
+                default: r.rE0.raw = value; return;
             }
-            op.update(note_select_);
+            slots_[write.index].update(r08_.note_select());
             return;
         }
         case Target::frequency: {
-            Operator& op = slots_[write.index];
+            SlotRegisters& r = slots_[write.index].registers;
             if (write.reg == 0xA0)
-                op.fnum_low = value;
+                r.rA0.raw = value;
             else
-                op.reg_b0 = value;
+                r.rB0.raw = value;
             refresh_key(write.index);
-            op.update(note_select_);
+            slots_[write.index].update(r08_.note_select());
             return;
         }
-        case Target::connection: channels_[write.index].additive = (value & 1) != 0; return;
-        case Target::feedback:
-            channels_[write.index].feedback = static_cast<std::uint8_t>((value >> 1) & 7);
+        case Target::connection: channels_[write.index].at_connection.raw = value; return;
+        case Target::feedback: channels_[write.index].at_feedback.raw = value; return;
+        case Target::depth:
+            slots_[write.index].registers.rBD.raw = value;
+            slots_[write.index].update(r08_.note_select());
             return;
-        case Target::depth: {
-            Operator& op = slots_[write.index];
-            op.deep_tremolo = (value & 0x80) != 0;
-            op.deep_vibrato = (value & 0x40) != 0;
-            op.update(note_select_);
-            return;
-        }
         case Target::rhythm:
-            rhythm_ = value & 0x3F;
+            rhythm_.raw = value;
             for (int slot = 12; slot < kSlots; ++slot) refresh_key(slot);
             return;
     }
@@ -169,12 +161,14 @@ void Synth::generate(std::span<std::int16_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         apply_due();
-        // Runs end where the tremolo steps, every 64 samples of the free-running counter.
-        std::uint64_t length = std::min<std::uint64_t>(out.size() - done, 64 - (sample_ & 63));
+        // Runs end where the LFOs step: the tremolo from passes 64k + 1, the vibrato from
+        // passes 1024k (see fill_block).
+        std::uint64_t length = std::min<std::uint64_t>(
+            {out.size() - done, 64 - ((sample_ + 63) & 63), 1024 - (sample_ & 1023)});
         for (const Pending& write : pending_) length = std::min(length, write.due - sample_);
         if (csm_pulse_)
             length = 1;
-        else if (csm_ && timers_.samples_to_timer1_overflow(sample_) != 0)
+        else if (r08_.csm() && timers_.samples_to_timer1_overflow(sample_) != 0)
             length = std::min(length, timers_.samples_to_timer1_overflow(sample_));
         const auto n = static_cast<std::size_t>(length);
         render_block(out.subspan(done, n));
@@ -185,21 +179,20 @@ void Synth::generate(std::span<std::int16_t> out) {
 void Synth::fill_block(std::size_t length) {
     block_.length = length;
     block_.forced_key = csm_pulse_;
-    // A 210-step triangle: 0 up to 105 and back.
-    block_.tremolo = static_cast<std::uint8_t>(tremolo_position_ < 105 ? tremolo_position_
-                                                                       : 210 - tremolo_position_);
-    block_.vibrato = vibrato_position_;
+    // Both LFOs count passes of the free-running counter. A tremolo step is flagged at
+    // the end of pass 64k and latched for the operators before pass 64k + 1, so pass p
+    // has position floor((p - 1) / 64) mod 210, and 209 after reset; one period (13,440
+    // passes) added keeps p - 1 from wrapping. Its value is a triangle, 0 up to 105 and
+    // back. The vibrato's eight positions step at the end of every 1024th pass.
+    const auto tremolo_position = static_cast<unsigned>((sample_ + 13440 - 1) / 64 % 210);
+    block_.tremolo = static_cast<std::uint8_t>(tremolo_position < 105 ? tremolo_position
+                                                                      : 210 - tremolo_position);
+    block_.vibrato = static_cast<std::uint8_t>((sample_ >> 10) & 7);
     for (std::size_t i = 0; i < length; ++i) {
         block_.steps[i] = &envelope_timer_.steps();
-        block_.noise[i] = noise_.bit();
-
+        block_.noise[i] = noise_.state();
         envelope_timer_.end_sample();
         noise_.end_sample();
-        const std::uint64_t sample = sample_ + i;
-        if ((sample & 63) == 63)
-            tremolo_position_ = static_cast<std::uint8_t>((tremolo_position_ + 1) % 210);
-        if ((sample & 1023) == 1023)
-            vibrato_position_ = static_cast<std::uint8_t>((vibrato_position_ + 1) & 7);
     }
 }
 
@@ -209,7 +202,7 @@ void Synth::render_block(std::span<std::int16_t> out) {
     std::fill(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length) + 1, 0);
     mix_[0] = late_sum_;
 
-    const bool rhythm = (rhythm_ & 0x20) != 0;
+    const bool rhythm = rhythm_.rhythm_mode();
     for (int channel = 0; channel < kChannels; ++channel) {
         if (rhythm && channel >= 6) break;
         // Slots 15-17 are added after the accumulator has moved on to the next sample.
@@ -225,7 +218,7 @@ void Synth::render_block(std::span<std::int16_t> out) {
     for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
 
     const bool overflow = timers_.advance(sample_, length);
-    csm_pulse_ = csm_ && overflow;
+    csm_pulse_ = r08_.csm() && overflow;
     sample_ += length;
 }
 

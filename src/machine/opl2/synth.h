@@ -10,6 +10,7 @@
 
 #include "machine/opl2/channel.h"
 #include "machine/opl2/operator.h"
+#include "machine/opl2/registers.h"
 #include "machine/opl2/rhythm.h"
 #include "machine/opl2/timers.h"
 #include "machine/opl2/write_timing.h"
@@ -65,10 +66,9 @@ private:
     std::vector<Pending> pending_;
 
     // Registers read directly rather than through the ring.
-    bool waveform_select_enable_ = false;  // 0x01 bit 5
-    bool note_select_ = false;             // 0x08 bit 6
-    bool csm_ = false;                     // 0x08 bit 7
-    std::uint8_t rhythm_ = 0;              // 0xBD bits 0-5 as the rhythm slots read them
+    Reg01 r01_;
+    Reg08 r08_;
+    RegBD rhythm_;  // as the rhythm slots read it
 
     Timers timers_;
     bool csm_pulse_ = false;  // a Timer 1 overflow keys every channel for one sample
@@ -77,8 +77,6 @@ private:
     std::uint64_t sample_ = 0;  // the pass that makes the next sample
     EnvelopeTimer envelope_timer_;
     NoiseGenerator noise_;
-    std::uint8_t tremolo_position_ = 0;  // 0-209
-    std::uint8_t vibrato_position_ = 0;  // 0-7
     // Channels 6-8's second operators reach the accumulator after it has been reset
     // for the next sample: what they added to the sample after the last one made.
     std::int32_t late_sum_ = 0;

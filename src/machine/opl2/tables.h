@@ -67,10 +67,4 @@ inline constexpr int kChannels = 9;
 constexpr int modulator_slot(int channel) { return channel / 3 * 6 + channel % 3; }
 constexpr int carrier_slot(int channel) { return modulator_slot(channel) + 3; }
 
-// Operator register offsets 0x00-0x15 to slots; the six gaps select nothing (-1).
-constexpr int slot_of_offset(unsigned offset) {
-    if (offset >= 0x16 || (offset & 7) >= 6) return -1;
-    return static_cast<int>(offset >> 3) * 6 + static_cast<int>(offset & 7);
-}
-
 }  // namespace machine::opl2

@@ -11,34 +11,25 @@ std::uint64_t ticks_between(std::uint64_t first, std::uint64_t end, unsigned per
 
 }  // namespace
 
-void Timers::write_control(std::uint8_t value) {
-    if (value & 0x80) {
+void Timers::write_control(Reg04 value) {
+    if (value.irq_reset()) {
         // IRQ-RESET acts alone: the rest of the byte is ignored.
         timer1_.flag = false;
         timer2_.flag = false;
         return;
     }
-    timer1_.control((value & 0x40) != 0, (value & 0x01) != 0);
-    timer2_.control((value & 0x20) != 0, (value & 0x02) != 0);
+    timer1_.control(control_.start_timer1(), value.start_timer1(), value.mask_timer1());
+    timer2_.control(control_.start_timer2(), value.start_timer2(), value.mask_timer2());
+    control_ = value;
 }
 
-std::uint8_t Timers::status() const {
-    std::uint8_t status = 0x06;
-    if (timer1_.flag) status |= 0x40;
-    if (timer2_.flag) status |= 0x20;
-    if (timer1_.flag || timer2_.flag) status |= 0x80;
-    return status;
-}
-
-void Timers::Timer::control(bool mask, bool start) {
+void Timers::Timer::control(bool was_running, bool running, bool masked) {
     // A masked flag is held clear; starting loads the preset, stopping holds the count.
-    masked = mask;
     if (masked) flag = false;
-    if (start && !running) count = preset;
-    running = start;
+    if (running && !was_running) count = preset;
 }
 
-bool Timers::Timer::tick(std::uint64_t ticks) {
+bool Timers::Timer::tick(std::uint64_t ticks, bool running, bool masked) {
     if (!running || ticks == 0) return false;
     bool overflowed = false;
     while (ticks > 0) {
@@ -59,13 +50,15 @@ bool Timers::Timer::tick(std::uint64_t ticks) {
 }
 
 bool Timers::advance(std::uint64_t first, std::uint64_t count) {
-    const bool overflow1 = timer1_.tick(ticks_between(first, first + count, 2));
-    timer2_.tick(ticks_between(first, first + count, 4));
+    const bool overflow1 = timer1_.tick(ticks_between(first, first + count, 2),
+                                        control_.start_timer1(), control_.mask_timer1());
+    timer2_.tick(ticks_between(first, first + count, 4), control_.start_timer2(),
+                 control_.mask_timer2());
     return overflow1;
 }
 
 std::uint64_t Timers::samples_to_timer1_overflow(std::uint64_t first) const {
-    if (!timer1_.running) return 0;
+    if (!control_.start_timer1()) return 0;
     const std::uint64_t ticks = 256u - timer1_.count;
     const std::uint64_t first_tick = (first | 3);  // the first sample whose end ticks
     return first_tick + 4 * (ticks - 1) - first + 1;

@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
+#include "machine/opl2/registers.h"
+
 namespace machine::opl2 {
 
 class Timers {
 public:
     void write_preset1(std::uint8_t value) { timer1_.preset = value; }
     void write_preset2(std::uint8_t value) { timer2_.preset = value; }
-    // Register 0x04: IRQ-RESET, the two masks and the two start bits.
-    void write_control(std::uint8_t value);
+    void write_control(Reg04 value);
 
-    // Bits 7-5: IRQ, T1 and T2 flags; bits 2 and 1 always read high on this chip.
-    std::uint8_t status() const;
+    std::uint8_t status() const { return status_byte(timer1_.flag, timer2_.flag); }
 
     // Counts the ticks that fall in samples [first, first + count) of the free-running
     // sample counter: Timer 1 at the end of every fourth, Timer 2 of every sixteenth.
@@ -25,16 +25,15 @@ public:
 
 private:
     struct Timer {
-        std::uint8_t preset = 0;
+        std::uint8_t preset = 0;  // 0x02 or 0x03
         std::uint8_t count = 0;
-        bool running = false;
-        bool masked = false;
         bool flag = false;
-        void control(bool mask, bool start);
+        void control(bool was_running, bool running, bool masked);
         // Ticks the counter; returns true if it passed 255 at least once.
-        bool tick(std::uint64_t ticks);
+        bool tick(std::uint64_t ticks, bool running, bool masked);
     };
     Timer timer1_, timer2_;
+    Reg04 control_;  // the last write without IRQ-RESET
 };
 
 }  // namespace machine::opl2

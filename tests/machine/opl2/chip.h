@@ -75,6 +75,33 @@ struct Chip {
                                                          0x0A, 0x10, 0x11, 0x12};
 };
 
+// The noise register one shift at a time, as the chip's LFSR is drawn: bit 22 XOR bit 8
+// into bit 0, and a one forced into a register of zeros.
+struct NoiseModel {
+    std::uint32_t state = 0;
+    void shift() {
+        state = state == 0 ? 1 : ((state << 1) | (((state >> 22) ^ (state >> 8)) & 1)) & 0x7FFFFF;
+    }
+    void pass() {
+        for (int slot = 0; slot < 18; ++slot) shift();
+    }
+    // The register at pass 0 after the reset the synthesizer starts from: 442,370 shifts
+    // from all zeros.
+    static NoiseModel at_reset() {
+        NoiseModel model;
+        for (int i = 0; i < 442'370; ++i) model.shift();
+        return model;
+    }
+};
+
+// The first sample at which `played` differs from `expected`; expected.size() if none.
+inline std::size_t first_difference(std::span<const std::int16_t> played,
+                                    std::span<const std::int16_t> expected) {
+    std::size_t i = 0;
+    while (i < expected.size() && i < played.size() && played[i] == expected[i]) ++i;
+    return i;
+}
+
 inline int peak(std::span<const std::int16_t> samples) {
     int peak = 0;
     for (const std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "chip.h"
 #include "machine/opl2/rhythm.h"
 #include "machine/opl2/synth.h"
 #include "machine/opl2/tables.h"
@@ -76,35 +77,37 @@ TEST(Dac, ClampsAndDropsTheLowBitsTheExponentCannotCarry) {
     for (const auto& [sum, out] : cases) EXPECT_EQ(Synth::dac_output(sum), out) << sum;
 }
 
-TEST(Noise, EighteenShiftsASampleFollowTheSingleStepRegister) {
+TEST(Noise, TheRegisterStartsFromItsResetValueAndShiftsEighteenTimesAPass) {
     NoiseGenerator noise;
-    std::uint32_t reference = 1;
-    for (int sample = 0; sample < 5000; ++sample) {
-        for (int slot = 0; slot < 18; ++slot)
-            reference =
-                ((reference << 1) | (((reference >> 22) ^ (reference >> 8)) & 1)) & 0x7FFFFF;
+    EXPECT_EQ(noise.state(), 0x7D2DD6u);
+    opl2_test::NoiseModel reference = opl2_test::NoiseModel::at_reset();
+    for (int pass = 0; pass < 5000; ++pass) {
+        ASSERT_EQ(noise.state(), reference.state) << pass;
         noise.end_sample();
-        ASSERT_EQ(noise.state(), reference) << sample;
+        reference.pass();
     }
 }
 
 TEST(Rhythm, PhasesFollowTheHiHatAndCymbalBits) {
-    // All of the deciding bits clear: x = 0.
-    EXPECT_EQ(rhythm_phases(0, 0, false).hi_hat, 0x34);
-    EXPECT_EQ(rhythm_phases(0, 0, true).hi_hat, 0xD0);
-    EXPECT_EQ(rhythm_phases(0, 0, false).cymbal, 256);
+    // All of the deciding bits clear: x = 0. The hi-hat reads its noise bit, not the snare's.
+    EXPECT_EQ(rhythm_phases(0, 0, false, true).hi_hat, 0x34);
+    EXPECT_EQ(rhythm_phases(0, 0, true, false).hi_hat, 0xD0);
+    EXPECT_EQ(rhythm_phases(0, 0, false, false).cymbal, 256);
     // Hi-hat bit 2 alone sets x.
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, false).hi_hat, 512 + 0xD0);
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, true).hi_hat, 512 + 0x34);
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, false).cymbal, 512 + 256);
+    EXPECT_EQ(rhythm_phases(1 << 2, 0, false, true).hi_hat, 512 + 0xD0);
+    EXPECT_EQ(rhythm_phases(1 << 2, 0, true, false).hi_hat, 512 + 0x34);
+    EXPECT_EQ(rhythm_phases(1 << 2, 0, false, false).cymbal, 512 + 256);
     // Hi-hat bit 3 counts only where it differs from cymbal bit 5.
-    EXPECT_EQ(rhythm_phases(1 << 3, 1 << 5, false).cymbal, 512 + 256);  // via t3 xor t5
-    EXPECT_EQ(rhythm_phases((1 << 3) | (1 << 2) | (1 << 7), 0, false).cymbal, 512 + 256);
-    EXPECT_EQ(rhythm_phases(1 << 3 | 1 << 8, 1 << 5 | 1 << 3, false).cymbal, 256);
-    // The snare follows hi-hat bit 8 and the noise.
-    EXPECT_EQ(rhythm_phases(1 << 8, 0, false).snare, 512 + 256);
-    EXPECT_EQ(rhythm_phases(1 << 8, 0, true).snare, 512);
-    EXPECT_EQ(rhythm_phases(0, 0, true).snare, 256);
+    EXPECT_EQ(rhythm_phases(1 << 3, 1 << 5, false, false).cymbal, 512 + 256);  // via t3 xor t5
+    EXPECT_EQ(rhythm_phases((1 << 3) | (1 << 2) | (1 << 7), 0, false, false).cymbal, 512 + 256);
+    EXPECT_EQ(rhythm_phases(1 << 3 | 1 << 8, 1 << 5 | 1 << 3, false, false).cymbal, 256);
+    // The cymbal reads no noise.
+    EXPECT_EQ(rhythm_phases(0, 0, true, true).cymbal, 256);
+    // The snare follows hi-hat bit 8 and its own noise bit.
+    EXPECT_EQ(rhythm_phases(1 << 8, 0, true, false).snare, 512 + 256);
+    EXPECT_EQ(rhythm_phases(1 << 8, 0, false, true).snare, 512);
+    EXPECT_EQ(rhythm_phases(0, 0, false, true).snare, 256);
+    EXPECT_EQ(rhythm_phases(0, 0, true, false).snare, 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The synthesizer measured from what it plays, driven by small register sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "chip.h"
 
@@ -213,6 +215,46 @@ TEST(Synth, TremoloDepthsAreOneAndFourPointEightDecibels) {
     }
 }
 
+TEST(Synth, ATremoloStepActsFromPassSixtyFourKPlusOne) {
+    // The position in force for pass p is floor((p - 1) / 64) mod 210, 209 for pass 0; its
+    // triangle t adds t >> 2 (deep) or t >> 4. So the first step of the deep tremolo is
+    // heard at sample 4 x 64 + 1, of the shallow one at 16 x 64 + 1, and channel 6's
+    // carrier (slot 15) a sample after its pass.
+    struct Case {
+        std::uint8_t bd;
+        int channel;
+        std::size_t first_change;
+    };
+    const Case cases[] = {{0x80, 0, 257}, {0x80, 6, 258}, {0x00, 0, 1025}, {0x00, 6, 1026}};
+    for (const Case& c : cases) {
+        const auto carrier = static_cast<std::uint8_t>(Chip::kModulatorOffset[c.channel] + 3);
+        const auto play = [&](bool am) {
+            Chip chip;
+            chip.write(0xBD, c.bd);
+            chip.carrier_tone(c.channel, 580, 4);  // keyed at pass 0
+            chip.write(static_cast<std::uint8_t>(0x20 + carrier), am ? 0xA1 : 0x21);
+            return chip.run(13440 + 1200);  // past the position's wrap at pass 13,441
+        };
+        const auto with = play(true);
+        const auto without = play(false);
+        const std::string what =
+            "DAM " + std::to_string(c.bd >> 7) + ", channel " + std::to_string(c.channel);
+        EXPECT_EQ(opl2_test::first_difference(with, without), c.first_change) << what;
+
+        // Every later step too: each sample is the carrier at its pass's position.
+        const std::size_t late = c.channel >= 6 ? 1 : 0;
+        std::vector<std::int16_t> expected(late + 1, 0);
+        for (std::size_t pass = 1; pass + late < with.size(); ++pass) {
+            const std::size_t q = (pass - 1) / 64 % 210;
+            const auto t = static_cast<unsigned>(q < 105 ? q : 210 - q);
+            const auto phase = static_cast<unsigned>((pass * 4640 & 0x7FFFF) >> 9);
+            expected.push_back(machine::opl2::Synth::dac_output(
+                machine::opl2::operator_output(0, phase, t >> (c.bd ? 2 : 4))));
+        }
+        EXPECT_EQ(opl2_test::first_difference(with, expected), with.size()) << what;
+    }
+}
+
 TEST(Synth, VibratoStepsTheFnumberByItsTopBits) {
     // F = 512 (top bits 4): deep steps of 2 and 4, shallow ones of 1 and 2, every 1024
     // samples.
@@ -280,45 +322,46 @@ bool negative_half(long n, long keyed) {
     return ((((n - keyed) * 4640) & 0x7FFFF) >> 9 & 512) != 0;
 }
 
-TEST(Synth, ASilentOperatorIsHeardFromItsKeyOnSample) {
-    // Its -1s in a negative half are left out while it rests, but the key-on sample,
-    // which still plays the old silent attenuation, already counts as attacking.
-    for (long at = 2000; at < 2120; at += 7) {
-        Chip chip;
-        chip.carrier_tone(3, 580, 4);  // keyed at sample 0
-        chip.write(0x8B, 0x0F);
-        chip.skip(500);
-        chip.key_off(3, 580, 4);
-        chip.skip(static_cast<std::size_t>(at - 500));
-        chip.key_on(3, 580, 4);
-        const auto out = chip.run(2);
-        EXPECT_EQ(out[0], negative_half(at, 0) ? -1 : 0) << at;
-        EXPECT_EQ(out[1], machine::opl2::operator_output(0, 4640 >> 9, 0)) << at;
-    }
-}
-
-TEST(Synth, TheFirstThreeModulatorsAreHeardByTheirCarriersKey) {
-    // A key-on known by its sample reaches channels 0-2's carriers a pass before their
-    // modulators; an additive modulator leaves the silent range with the carrier's key,
-    // one sample before its own key-on event.
-    for (const int channel : {1, 4}) {
-        const long keyed = channel <= 2 ? 1 : 0;
-        const long lead = channel <= 2 ? 1 : 0;
-        // Key-on samples of the carrier where the modulator's phase is negative from
-        // there to its own key-on event.
+TEST(Synth, AMutedOperatorIsHeardOnlyInThePassThatTakesItsKeyOn) {
+    // Released to silence, an operator adds nothing, not even the -1 of a negative half,
+    // except in the pass that takes its key-on, which plays its old phase and level: 0 or
+    // -1. Placed just in time for the carriers, the key-on reaches channels 0-2's
+    // modulators a pass later, and in the carrier's pass they are still muted.
+    struct Case {
+        int channel;
+        bool modulator, negative;
+        std::size_t key_on_pass;  // counted from the pass the key-on was written before
+        int value;
+    };
+    const Case cases[] = {
+        {0, false, false, 0, 0}, {0, false, true, 0, -1}, {0, true, false, 1, 0},
+        {0, true, true, 1, -1},  {3, false, false, 0, 0}, {3, false, true, 0, -1},
+        {3, true, false, 0, 0},  {3, true, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        // The operator took its first key-on in pass `lead` too; find a key-on sample whose
+        // own pass falls in the half wanted.
+        const auto lead = static_cast<long>(c.key_on_pass);
         long at = 3000;
-        while (!negative_half(at, keyed) || !negative_half(at + lead, keyed)) ++at;
+        while (negative_half(at + lead, lead) != c.negative) ++at;
         Chip chip;
-        chip.modulator_tone(channel, 580, 4, 0);
-        chip.write(static_cast<std::uint8_t>(0x80 + Chip::kModulatorOffset[channel]), 0x0F);
+        if (c.modulator)
+            chip.modulator_tone(c.channel, 580, 4, 0);
+        else
+            chip.carrier_tone(c.channel, 580, 4);
+        const int offset = Chip::kModulatorOffset[c.channel] + (c.modulator ? 0 : 3);
+        chip.write(static_cast<std::uint8_t>(0x80 + offset), 0x0F);  // release rate 15
         chip.skip(500);
-        chip.key_off(channel, 580, 4);
+        chip.key_off(c.channel, 580, 4);
         chip.skip(static_cast<std::size_t>(at - 500));
-        chip.key_on(channel, 580, 4);
-        const auto out = chip.run(3);
-        for (long i = 0; i <= lead; ++i)
-            EXPECT_EQ(out[static_cast<std::size_t>(i)], -1) << "channel " << channel << " " << i;
-        EXPECT_GT(out[static_cast<std::size_t>(lead + 1)], 0) << "channel " << channel;
+        chip.key_on(c.channel, 580, 4);
+        const auto out = chip.run(c.key_on_pass + 2);
+        const std::string what = "channel " + std::to_string(c.channel) +
+                                 (c.modulator ? " modulator, " : " carrier, ") +
+                                 (c.negative ? "negative half" : "positive half");
+        for (std::size_t i = 0; i < c.key_on_pass; ++i) EXPECT_EQ(out[i], 0) << what;
+        EXPECT_EQ(out[c.key_on_pass], c.value) << what;
+        EXPECT_EQ(out[c.key_on_pass + 1], machine::opl2::operator_output(0, 4640 >> 9, 0)) << what;
     }
 }
 
@@ -551,6 +594,42 @@ TEST(Synth, RhythmVoicesSoundTwiceAsLoudOnlyInRhythmMode) {
     hi_hat.write(0xBD, 0x21);
     const auto out = hi_hat.run(4000);
     EXPECT_GT(opl2_test::peak(out), 4000);  // beyond one operator's 4,085
+}
+
+TEST(Synth, TheNoiseVoicesReadTheirOwnBitsOfTheRegister) {
+    // With every phase held at 0 the deciding bits are clear: the hi-hat (slot 13) plays
+    // phase 0xD0 or 0x34 as its noise bit is set or not, the snare drum (slot 16, heard a
+    // sample late) 256 or 0, and the top cymbal (slot 17, heard late) 256 whatever the
+    // noise. The register is taken at slot 0's turn and shifts once per slot; a voice
+    // reads bit 22 at its own turn.
+    struct Case {
+        const char* voice;
+        std::uint8_t key_bit, offset;
+        std::size_t late;
+        int noise_bit;  // of the register at slot 0's turn; -1 for none
+        unsigned quiet_phase, noise_phase;
+    };
+    const Case cases[] = {
+        {"hi-hat", 0x01, 0x11, 0, 22 - 13, 0x34, 0xD0},
+        {"snare drum", 0x08, 0x14, 1, 22 - 16, 0, 256},
+        {"top cymbal", 0x02, 0x15, 1, -1, 256, 256},
+    };
+    for (const Case& c : cases) {
+        Chip chip;  // F-number 0: no phase moves
+        chip.write(static_cast<std::uint8_t>(0x20 + c.offset), 0x21);
+        chip.write(static_cast<std::uint8_t>(0x60 + c.offset), 0xF0);
+        chip.write(0xBD, static_cast<std::uint8_t>(0x20 | c.key_bit));  // keyed at pass 0
+        const auto out = chip.run(300);
+        opl2_test::NoiseModel noise = opl2_test::NoiseModel::at_reset();
+        std::vector<std::int16_t> expected(c.late + 1, 0);
+        while (expected.size() < out.size()) {
+            noise.pass();
+            const bool set = c.noise_bit >= 0 && ((noise.state >> c.noise_bit) & 1) != 0;
+            expected.push_back(machine::opl2::Synth::dac_output(
+                2 * machine::opl2::operator_output(0, set ? c.noise_phase : c.quiet_phase, 0)));
+        }
+        EXPECT_EQ(opl2_test::first_difference(out, expected), out.size()) << c.voice;
+    }
 }
 
 }  // namespace
