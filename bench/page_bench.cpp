@@ -1,5 +1,6 @@
-// One drawn page of the turning cube on the virtual PC: transform, projection, the clear
-// of the window and the 12 triangles, every access through the platform.
+// The virtual PC's video: one drawn page of the turning cube (transform, projection, the
+// clear of the window and the 12 triangles, every access through the platform), and one
+// frame converted from the planes for a listener.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,5 +34,22 @@ void BM_DrawnPage(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(page), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawnPage);
+
+void BM_Snapshot(benchmark::State& state) {
+    auto pc = std::make_unique<machine::Pc>();
+    const machine::PlatformBinding binding(*pc);
+    display::reset_screen_state();
+    object3d::reset_state();
+    display::init_screen();
+    display::build_row_table();
+    display::draw_page = 8;
+    display::draw_object();
+    auto frame = std::make_unique<machine::Frame>();
+    for (auto _ : state) {
+        pc->vga().snapshot(*frame);
+        benchmark::DoNotOptimize(frame->pixels.data());
+    }
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -180,14 +180,14 @@ int record(const RecordOptions& options) {
     if (options.video) video = std::make_unique<VideoPipe>(*options.video);
 
     Progress progress(options.progress, options.seconds);
-    run.on_frame = [&](const machine::Frame& frame) {
+    run.on_retrace = [&](const machine::ShownFrame& shown) {
         if (g_interrupted) throw Interrupted();
-        progress.at(frame.retrace_cycle);
-        if (frames) frames->add(frame);
-        if (video) video->add_frame(frame);
+        progress.at(shown.retrace_cycle());
+        if (frames) frames->add(shown.frame());
+        if (video) video->add_frame(shown.frame());
         for (Screenshot& shot : screenshots) {
-            if (shot.taken || frame.retrace_cycle <= shot.at) continue;
-            shot.file->write(encode_png(frame, kScreenshotShape));
+            if (shot.taken || shown.retrace_cycle() <= shot.at) continue;
+            shot.file->write(encode_png(shown.frame(), kScreenshotShape));
             shot.taken = true;
         }
     };

@@ -18,6 +18,7 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
     for (const KeyPress& key : options.keys) pc->keyboard().schedule(key.at, key.code);
     pc->set_deadline(options.deadline);
     pc->set_observer(options.observer);
+    pc->set_skip_polls(options.skip_polls);
 
     auto drain_sound = [&] {
         std::vector<std::int16_t> block = pc->opl2().take_samples();
@@ -27,12 +28,13 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
         else
             result.samples.insert(result.samples.end(), block.begin(), block.end());
     };
-    pc->vga().set_frame_listener([&](const Frame& frame) {
+    pc->vga().set_retrace_listener([&](const ShownFrame& shown) {
         ++result.frame_count;
-        if (options.keep_frames) result.frames.push_back(frame);
-        if (options.on_frame) options.on_frame(frame);
+        if (options.keep_frames) result.frames.push_back(shown.frame());
+        if (options.on_frame) options.on_frame(shown.frame());
+        if (options.on_retrace) options.on_retrace(shown);
         // Hand the sound over as it is made, so that long runs need not hold it all.
-        pc->opl2().render_until(frame.retrace_cycle);
+        pc->opl2().render_until(shown.retrace_cycle());
         drain_sound();
     });
 

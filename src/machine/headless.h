@@ -22,11 +22,15 @@ struct HeadlessOptions {
     // A run still going at this clock time is stopped with a MachineFault.
     Cycles deadline = ~Cycles{0};
     AccessObserver* observer = nullptr;
+    // Called at every retrace; the frame is built only if one of these asks for it.
+    std::function<void(const ShownFrame&)> on_retrace;
     std::function<void(const Frame&)> on_frame;
     // Called with each block of sound as the run renders it; without it the samples are
     // kept in the result.
     std::function<void(std::span<const std::int16_t>)> on_samples;
     bool keep_frames = false;
+    // Off, every read of a wait is made on its own (see Pc::set_skip_polls).
+    bool skip_polls = true;
 };
 
 struct HeadlessResult {

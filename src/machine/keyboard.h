@@ -18,6 +18,8 @@ public:
     void deliver_due(Cycles now);
 
     std::uint8_t data() const { return data_; }
+    // When the next code arrives; never (the largest time) when none is waiting.
+    Cycles next_arrival() const { return events_.empty() ? ~Cycles{0} : events_.front().at; }
 
 private:
     struct Event {

@@ -153,39 +153,32 @@ void Pc::port_write(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-std::uint8_t Pc::in8(std::uint16_t port) {
-    advance(kPortAccessCycles);
-    const std::uint8_t value = port_read(port);
-    record(Access::Kind::port_in, 8, port, value);
-    boundary();
-    return value;
+Cycles Pc::unchanged_until(std::uint16_t port) const {
+    switch (port) {
+        case platform::vga::kInputStatus1: return Vga::retrace_bit_changes(clock_);
+        case keyboard::kData: return keyboard_.next_arrival();
+        // The timer's count changes at every input clock, 12 cycles, sooner than a read
+        // comes again. The chip's status is read a fixed number of times as a delay, never
+        // waited on, and a count of reads cannot be told from a wait: a run of them is
+        // made read by read.
+        default: return clock_;
+    }
 }
 
-void Pc::out8(std::uint16_t port, std::uint8_t value) {
-    advance(kPortAccessCycles);
-    port_write(port, value);
-    record(Access::Kind::port_out, 8, port, value);
-    boundary();
-}
-
-void Pc::out16(std::uint16_t port, std::uint16_t value) {
-    advance(kPortAccessCycles);
-    port_write(port, static_cast<std::uint8_t>(value));
-    port_write(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-    record(Access::Kind::port_out, 16, port, value);
-    boundary();
-}
-
-// The interrupt flag.
-
-void Pc::disable_interrupts() {
-    interrupt_flag_ = false;
-    step(kFlagCycles);
-}
-
-void Pc::enable_interrupts() {
-    interrupt_flag_ = true;
-    step(kFlagCycles);
+void Pc::skip_polls(std::uint16_t port, std::uint8_t value) {
+    // The reads to come meet the state this one left: not if a handler ran since (its
+    // accesses moved the clock) or one is still due at the next boundary.
+    if (clock_ != last_read_clock_ || (interrupt_flag_ && pic_.pending() >= 0)) return;
+    // Every read at a clock time before `until` meets no device event and returns `value`.
+    const Cycles until = std::min(next_event_, unchanged_until(port));
+    if (until <= clock_) return;
+    const Cycles reads = (until - 1 - clock_) / kPortAccessCycles;
+    if (observer_)
+        for (Cycles i = 1; i <= reads; ++i)
+            observer_->on_access(
+                {clock_ + i * kPortAccessCycles, Access::Kind::port_in, 8, port, value});
+    clock_ += reads * kPortAccessCycles;
+    last_read_clock_ = clock_;
 }
 
 // The vector table.
@@ -213,50 +206,6 @@ platform::FarPtr Pc::handler_address(platform::InterruptHandler handler) {
     next_handler_offset_ = static_cast<std::uint16_t>(next_handler_offset_ + 0x10);
     routines_[linear(far)] = handler;
     return far;
-}
-
-// Video memory.
-
-std::uint8_t Pc::video_read8(std::uint16_t offset) {
-    advance(kVideoAccessCycles);
-    const std::uint8_t value = vga_.read_memory(offset);
-    record(Access::Kind::video_read, 8, offset, value);
-    boundary();
-    return value;
-}
-
-std::uint16_t Pc::video_read16(std::uint16_t offset) {
-    advance(kVideoAccessCycles);
-    const auto value = static_cast<std::uint16_t>(
-        vga_.read_memory(offset) | vga_.read_memory(static_cast<std::uint16_t>(offset + 1)) << 8);
-    record(Access::Kind::video_read, 16, offset, value);
-    boundary();
-    return value;
-}
-
-void Pc::video_write8(std::uint16_t offset, std::uint8_t value) {
-    advance(kVideoAccessCycles);
-    vga_.write_memory(offset, value);
-    record(Access::Kind::video_write, 8, offset, value);
-    boundary();
-}
-
-void Pc::video_write16(std::uint16_t offset, std::uint16_t value) {
-    advance(kVideoAccessCycles);
-    vga_.write_memory(offset, static_cast<std::uint8_t>(value));
-    vga_.write_memory(static_cast<std::uint16_t>(offset + 1),
-                      static_cast<std::uint8_t>(value >> 8));
-    record(Access::Kind::video_write, 16, offset, value);
-    boundary();
-}
-
-void Pc::video_write32(std::uint16_t offset, std::uint32_t value) {
-    advance(kVideoAccessCycles);
-    for (unsigned i = 0; i < 4; ++i)
-        vga_.write_memory(static_cast<std::uint16_t>(offset + i),
-                          static_cast<std::uint8_t>(value >> (8 * i)));
-    record(Access::Kind::video_write, 32, offset, value);
-    boundary();
 }
 
 void Pc::set_video_mode(std::uint8_t mode) {

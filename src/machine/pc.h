@@ -69,22 +69,95 @@ public:
     }
     void set_observer(AccessObserver* observer) { observer_ = observer; }
 
-    // The platform interface's bodies.
-    std::uint8_t in8(std::uint16_t port);
-    void out8(std::uint16_t port, std::uint8_t value);
-    void out16(std::uint16_t port, std::uint16_t value);
-    void disable_interrupts();
-    void enable_interrupts();
+    // The platform interface's bodies. Each is inline down to the device it reaches, so
+    // that an access with nothing due is its cost, its act and two tests.
+    std::uint8_t in8(std::uint16_t port) {
+        // Every access moves the clock on, so an unmoved clock means nothing came between.
+        const bool again = port == last_read_port_ && clock_ == last_read_clock_;
+        advance(kPortAccessCycles);
+        const std::uint8_t value = port_read(port);
+        record(Access::Kind::port_in, 8, port, value);
+        const bool repeated = again && value == last_read_value_;
+        last_read_port_ = port;
+        last_read_value_ = value;
+        last_read_clock_ = clock_;
+        boundary();
+        if (repeated && skip_polls_) skip_polls(port, value);
+        return value;
+    }
+    void out8(std::uint16_t port, std::uint8_t value) {
+        advance(kPortAccessCycles);
+        port_write(port, value);
+        record(Access::Kind::port_out, 8, port, value);
+        boundary();
+    }
+    void out16(std::uint16_t port, std::uint16_t value) {
+        advance(kPortAccessCycles);
+        port_write(port, static_cast<std::uint8_t>(value));
+        port_write(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+        record(Access::Kind::port_out, 16, port, value);
+        boundary();
+    }
+    void disable_interrupts() {
+        interrupt_flag_ = false;
+        step(kFlagCycles);
+    }
+    void enable_interrupts() {
+        interrupt_flag_ = true;
+        step(kFlagCycles);
+    }
     platform::FarPtr read_vector(std::uint8_t vector);
     void write_vector(std::uint8_t vector, platform::FarPtr address);
     platform::FarPtr handler_address(platform::InterruptHandler handler);
-    std::uint8_t video_read8(std::uint16_t offset);
-    std::uint16_t video_read16(std::uint16_t offset);
-    void video_write8(std::uint16_t offset, std::uint8_t value);
-    void video_write16(std::uint16_t offset, std::uint16_t value);
-    void video_write32(std::uint16_t offset, std::uint32_t value);
+    std::uint8_t video_read8(std::uint16_t offset) {
+        advance(kVideoAccessCycles);
+        const std::uint8_t value = vga_.read_memory(offset);
+        record(Access::Kind::video_read, 8, offset, value);
+        boundary();
+        return value;
+    }
+    std::uint16_t video_read16(std::uint16_t offset) {
+        advance(kVideoAccessCycles);
+        const auto value = static_cast<std::uint16_t>(
+            vga_.read_memory(offset) | vga_.read_memory(static_cast<std::uint16_t>(offset + 1))
+                                           << 8);
+        record(Access::Kind::video_read, 16, offset, value);
+        boundary();
+        return value;
+    }
+    void video_write8(std::uint16_t offset, std::uint8_t value) {
+        advance(kVideoAccessCycles);
+        vga_.write_memory(offset, value);
+        record(Access::Kind::video_write, 8, offset, value);
+        boundary();
+    }
+    void video_write16(std::uint16_t offset, std::uint16_t value) {
+        advance(kVideoAccessCycles);
+        vga_.write_memory(offset, static_cast<std::uint8_t>(value));
+        vga_.write_memory(static_cast<std::uint16_t>(offset + 1),
+                          static_cast<std::uint8_t>(value >> 8));
+        record(Access::Kind::video_write, 16, offset, value);
+        boundary();
+    }
+    void video_write32(std::uint16_t offset, std::uint32_t value) {
+        advance(kVideoAccessCycles);
+        for (unsigned i = 0; i < 4; ++i)
+            vga_.write_memory(static_cast<std::uint16_t>(offset + i),
+                              static_cast<std::uint8_t>(value >> (8 * i)));
+        record(Access::Kind::video_write, 32, offset, value);
+        boundary();
+    }
     void set_video_mode(std::uint8_t mode);
     [[noreturn]] void terminate(std::uint8_t return_code);
+
+    // A program that reads a port over and over, nothing between, until its value changes
+    // makes every read of that wait alike: same port, same value, the clock on by one
+    // read's cost. Once a read repeats the one before it, the PC makes the reads up to the
+    // next moment anything can change (the port's value, a device event, the deadline) at
+    // once: the clock moves to the last of them and the observer sees each. What the
+    // program sees is the same as read by read, at host cost of one. On by default; off,
+    // every read is made on its own, which is what a test compares the two against.
+    void set_skip_polls(bool skip) { skip_polls_ = skip; }
 
     bool interrupts_enabled() const { return interrupt_flag_; }
 
@@ -102,6 +175,10 @@ public:
 private:
     std::uint8_t port_read(std::uint16_t port);
     void port_write(std::uint16_t port, std::uint8_t value);
+    void skip_polls(std::uint16_t port, std::uint8_t value);
+    // The first clock time after now at which a read of `port` may return another value
+    // with no access in between; now for a port whose reads may differ at every one.
+    Cycles unchanged_until(std::uint16_t port) const;
     void record(Access::Kind kind, std::uint8_t width, std::uint16_t address, std::uint32_t value) {
         if (observer_) observer_->on_access({clock_, kind, width, address, value});
     }
@@ -131,6 +208,11 @@ private:
     Cycles deadline_ = ~Cycles{0};
     bool interrupt_flag_ = true;
     AccessObserver* observer_ = nullptr;
+    // The last port read and the clock when it was made, to tell a read that repeats it.
+    Cycles last_read_clock_ = ~Cycles{0};
+    std::uint16_t last_read_port_ = 0;
+    std::uint8_t last_read_value_ = 0;
+    bool skip_polls_ = true;
 
     Pit pit_;
     Pic pic_;

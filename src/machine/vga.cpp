@@ -1,5 +1,7 @@
 #include "machine/vga.h"
 
+#include <algorithm>
+
 namespace machine {
 
 namespace bios = platform::bios;
@@ -17,6 +19,16 @@ constexpr Rgb6 ega_colour(unsigned i) {
 
 }  // namespace
 
+const Frame& ShownFrame::frame() const {
+    if (!built_) {
+        scratch_.number = number_;
+        scratch_.retrace_cycle = retrace_cycle_;
+        vga_.snapshot(scratch_);
+        built_ = true;
+    }
+    return scratch_;
+}
+
 Vga::Vga() { set_mode(bios::kModeText80x25); }
 
 void Vga::set_mode(std::uint8_t mode) {
@@ -33,6 +45,12 @@ void Vga::set_mode(std::uint8_t mode) {
 
 bool Vga::in_retrace(Cycles now) {
     return dot_at(now) % kDotsPerFrame < kRetraceLines * kDotsPerLine;
+}
+
+Cycles Vga::retrace_bit_changes(Cycles now) {
+    const std::uint64_t frame_start = dot_at(now) / kDotsPerFrame * kDotsPerFrame;
+    return first_cycle_of_dot(in_retrace(now) ? frame_start + kRetraceLines * kDotsPerLine
+                                              : frame_start + kDotsPerFrame);
 }
 
 std::uint64_t Vga::next_frame(Cycles now) { return dot_at(now) / kDotsPerFrame + 1; }
@@ -89,31 +107,32 @@ std::uint8_t Vga::read_port(Cycles now, std::uint16_t port) {
 void Vga::snapshot(Frame& frame) const {
     frame.start_address = latched_start_;
     for (unsigned v = 0; v < 16; ++v) frame.colours[v] = dac_[attribute_[v]];
-    std::uint16_t row = latched_start_;
-    for (int y = 0; y < Frame::kHeight; ++y) {
-        for (int col = 0; col < Frame::kWidth / 8; ++col) {
-            const auto offset = static_cast<std::uint16_t>(row + col);
-            const std::uint8_t p0 = planes_[0][offset], p1 = planes_[1][offset],
-                               p2 = planes_[2][offset], p3 = planes_[3][offset];
-            std::uint8_t* out =
-                &frame.pixels[static_cast<std::size_t>(y * Frame::kWidth + col * 8)];
-            for (int bit = 7; bit >= 0; --bit) {
-                *out++ = static_cast<std::uint8_t>(((p0 >> bit) & 1) | ((p1 >> bit) & 1) << 1 |
-                                                   ((p2 >> bit) & 1) << 2 | ((p3 >> bit) & 1) << 3);
+    // The 200 rows of 40 bytes follow one another: the picture is 8,000 bytes from the start
+    // address on, wrapping at the end of the planes.
+    constexpr std::size_t kBytes = Frame::kWidth * Frame::kHeight / 8;
+    // Plain loops over plain arrays, which the compiler turns into vector code.
+    std::uint8_t* out = frame.pixels.data();
+    const auto convert = [&](std::size_t from, std::size_t count) {
+        const std::uint8_t *p0 = &planes_[0][from], *p1 = &planes_[1][from],
+                           *p2 = &planes_[2][from], *p3 = &planes_[3][from];
+        for (std::size_t i = 0; i < count; ++i, out += 8) {
+            for (unsigned x = 0; x < 8; ++x) {
+                const unsigned bit = 7 - x;
+                out[x] =
+                    static_cast<std::uint8_t>((p0[i] >> bit & 1) | (p1[i] >> bit & 1) << 1 |
+                                              (p2[i] >> bit & 1) << 2 | (p3[i] >> bit & 1) << 3);
             }
         }
-        row = static_cast<std::uint16_t>(row + Frame::kWidth / 8);
-    }
+    };
+    const std::size_t before_wrap = std::min(kBytes, kPlaneSize - latched_start_);
+    convert(latched_start_, before_wrap);
+    convert(0, kBytes - before_wrap);
 }
 
 void Vga::retrace_started(Cycles cycle) {
     // The frame that has just been scanned out was shown from the previous latch.
-    if (mode_ == bios::kMode320x200x16 && listener_) {
-        scratch_->number = frames_shown_++;
-        scratch_->retrace_cycle = cycle;
-        snapshot(*scratch_);
-        listener_(*scratch_);
-    }
+    if (mode_ == bios::kMode320x200x16 && listener_)
+        listener_(ShownFrame(*this, *scratch_, frames_shown_++, cycle));
     latched_start_ = start_address_;
 }
 

@@ -30,6 +30,29 @@ struct Frame {
     std::array<Rgb6, 16> colours;                       // what each value showed
 };
 
+class Vga;
+
+// What the start of a vertical retrace in mode 0Dh hands to the listener. The picture is
+// converted from the planes only when asked for: a run that records only sound counts
+// its frames and never looks at one.
+class ShownFrame {
+public:
+    std::uint64_t number() const { return number_; }  // frames handed over so far, from 0
+    Cycles retrace_cycle() const { return retrace_cycle_; }
+    // Built on the first call; valid until the listener returns.
+    const Frame& frame() const;
+
+private:
+    friend class Vga;
+    ShownFrame(const Vga& vga, Frame& scratch, std::uint64_t number, Cycles retrace_cycle)
+        : vga_(vga), scratch_(scratch), number_(number), retrace_cycle_(retrace_cycle) {}
+    const Vga& vga_;
+    Frame& scratch_;
+    std::uint64_t number_;
+    Cycles retrace_cycle_;
+    mutable bool built_ = false;
+};
+
 class Vga {
 public:
     static constexpr std::size_t kPlaneSize = 0x10000;
@@ -44,8 +67,9 @@ public:
 
     std::uint8_t read_memory(std::uint16_t offset) const { return planes_[read_map_][offset]; }
     void write_memory(std::uint16_t offset, std::uint8_t value) {
+        const unsigned mask = map_mask_;  // a store to a plane cannot change it
         for (unsigned k = 0; k < 4; ++k)
-            if (map_mask_ & (1u << k)) planes_[k][offset] = value;
+            if (mask & (1u << k)) planes_[k][offset] = value;
     }
 
     // INT 10h AH = 00h for the modes this PC knows: 03h (text) and 0Dh.
@@ -53,14 +77,21 @@ public:
     std::uint8_t mode() const { return mode_; }
 
     static bool in_retrace(Cycles now);
+    // The first clock time after `now` at which the retrace bit reads otherwise.
+    static Cycles retrace_bit_changes(Cycles now);
     // The first frame whose retrace starts after `now`.
     static std::uint64_t next_frame(Cycles now);
 
     // Called at the start of vertical retrace of `frame`: the start address is latched and
     // the frame that has just been shown goes to the listener.
     void retrace_started(Cycles cycle);
-    void set_frame_listener(std::function<void(const Frame&)> listener) {
+    void set_retrace_listener(std::function<void(const ShownFrame&)> listener) {
         listener_ = std::move(listener);
+    }
+    // A listener that looks at every frame.
+    void set_frame_listener(std::function<void(const Frame&)> listener) {
+        set_retrace_listener(
+            [listener = std::move(listener)](const ShownFrame& shown) { listener(shown.frame()); });
     }
 
     // Inspection, for tests and front ends.
@@ -88,7 +119,7 @@ private:
     std::array<std::uint8_t, 16> attribute_{};
     std::uint64_t frames_shown_ = 0;
     std::unique_ptr<Frame> scratch_ = std::make_unique<Frame>();
-    std::function<void(const Frame&)> listener_;
+    std::function<void(const ShownFrame&)> listener_;
 };
 
 }  // namespace machine

@@ -113,5 +113,22 @@ TEST_F(VideoAdapter, FrameShowsAttributeValuesThroughTheMode0DhMapping) {
     EXPECT_EQ(frame.colours[8], (machine::Rgb6{40, 0, 30})) << "value 8 shows DAC entry 16";
 }
 
+TEST_F(VideoAdapter, FrameWrapsAtTheEndOfThePlanes) {
+    platform::bios_set_video_mode(0x0D);
+    platform::out16(0x3D4, 0xFF0C);  // start address FF00h, shown from the next retrace
+    platform::out16(0x3D4, 0x000D);
+    pc.idle_until(pc.now() + machine::retrace_start(1));
+    ASSERT_EQ(pc.vga().displayed_start(), 0xFF00);
+    platform::out16(0x3C4, 0x0102);        // plane 0: value 1
+    platform::video_write8(0xFFFF, 0x01);  // the picture's byte 255: its last pixel
+    platform::video_write8(0x0000, 0x80);  // byte 256, after the wrap: its first
+    machine::Frame frame{};
+    pc.vga().snapshot(frame);
+    EXPECT_EQ(frame.pixels[255 * 8 + 6], 0);
+    EXPECT_EQ(frame.pixels[255 * 8 + 7], 1);
+    EXPECT_EQ(frame.pixels[256 * 8], 1);
+    EXPECT_EQ(frame.pixels[256 * 8 + 1], 0);
+}
+
 }  // namespace
 }  // namespace machine_test
