@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/worker_pool.h"
 #include "machine/vga.h"
 
 namespace host {
@@ -14,8 +15,9 @@ namespace host {
 class FrameDirectory {
 public:
     // DIR may exist only as an empty directory: the frames of an earlier run are never
-    // mixed with, or silently replaced by, a new one.
-    explicit FrameDirectory(std::filesystem::path directory);
+    // mixed with, or silently replaced by, a new one. The frames are encoded on `encoders`
+    // and written as their turn comes there.
+    FrameDirectory(std::filesystem::path directory, WorkerPool& encoders);
     ~FrameDirectory();
     FrameDirectory(const FrameDirectory&) = delete;
     FrameDirectory& operator=(const FrameDirectory&) = delete;
@@ -27,6 +29,7 @@ public:
 
 private:
     std::filesystem::path directory_;
+    WorkerPool& encoders_;
     std::filesystem::path temporary_;
     std::string listing_;
     bool committed_ = false;

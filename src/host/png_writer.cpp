@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 #include "host/colour.h"
 #include "host/output_file.h"
 
@@ -47,15 +49,20 @@ std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shap
     const auto width = static_cast<std::size_t>(Frame::kWidth * shape.scale_x);
     const auto height = static_cast<std::size_t>(Frame::kHeight * shape.scale_y);
 
-    std::vector<unsigned char> image(width * height);
-    std::vector<png_bytep> rows(height);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* source =
-            &frame.pixels[y / static_cast<std::size_t>(shape.scale_y) * Frame::kWidth];
-        rows[y] = &image[y * width];
-        for (std::size_t x = 0; x < width; ++x)
-            rows[y][x] = source[x / static_cast<std::size_t>(shape.scale_x)];
+    // Each frame row widened once; the image rows it becomes all point at it.
+    std::vector<unsigned char> image(width * Frame::kHeight);
+    for (std::size_t y = 0; y < Frame::kHeight; ++y) {
+        const std::uint8_t* source = &frame.pixels[y * Frame::kWidth];
+        unsigned char* out = &image[y * width];
+        if (shape.scale_x == 1)
+            std::copy_n(source, Frame::kWidth, out);
+        else
+            for (std::size_t x = 0; x < Frame::kWidth; ++x)
+                out = std::fill_n(out, shape.scale_x, source[x]);
     }
+    std::vector<png_bytep> rows(height);
+    for (std::size_t y = 0; y < height; ++y)
+        rows[y] = &image[y / static_cast<std::size_t>(shape.scale_y) * width];
     png_color palette[16];
     for (unsigned i = 0; i < 16; ++i) {
         const Rgb8 c = widen_dac(frame.colours[i]);

@@ -14,6 +14,7 @@
 #include "host/vgm_writer.h"
 #include "host/video_pipe.h"
 #include "host/wav_writer.h"
+#include "host/worker_pool.h"
 #include "machine/headless.h"
 #include "shell/shell.h"
 
@@ -159,8 +160,10 @@ int record(const RecordOptions& options) {
         screenshots.push_back(parse_screenshot(request, options.seconds));
     refuse_repeated_outputs(options, screenshots);
     for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
+    // The PNGs, frames and screenshots, are compressed on every core.
+    WorkerPool encoders;
     std::unique_ptr<FrameDirectory> frames;
-    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
+    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames, encoders);
     std::unique_ptr<OutputFile> vgm_file;
     if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
     std::unique_ptr<OutputFile> wav_file;
@@ -187,7 +190,9 @@ int record(const RecordOptions& options) {
         if (video) video->add_frame(shown.frame());
         for (Screenshot& shot : screenshots) {
             if (shot.taken || shown.retrace_cycle() <= shot.at) continue;
-            shot.file->write(encode_png(shown.frame(), kScreenshotShape));
+            auto copy = std::make_shared<const machine::Frame>(shown.frame());
+            encoders.submit([copy] { return encode_png(*copy, kScreenshotShape); },
+                            [&shot](WorkerPool::Bytes png) { shot.file->write(png); });
             shot.taken = true;
         }
     };
@@ -206,6 +211,7 @@ int record(const RecordOptions& options) {
             throw UsageError("--screenshot " + shot.file->path().string() +
                              ": the program showed no frame then");
     // What can still fail goes first, so that a failure leaves no file behind.
+    encoders.finish();
     if (video) video->finish();
     if (wav) wav->finish();
     if (trace) trace->finish();

@@ -54,8 +54,8 @@ struct Waited {
 struct Case {
     const char* name;
     void (*routine)();
-    std::uint16_t divisor;    // the timer's, with the counting handler in the vector
-    Cycles deadline_after;    // 0: none
+    std::uint16_t divisor;  // the timer's, with the counting handler in the vector
+    Cycles deadline_after;  // 0: none
 };
 
 Waited run(const Case& c, bool skip) {
