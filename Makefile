@@ -1,8 +1,11 @@
 # make run: build the demo (optimised) in build/ and start it.
 # make test: build everything with the sanitizers in build/test and run every test.
+# make bench: build optimised and print every performance figure as one table (QUICK=1
+# leaves out the hour-long recording whose memory is measured).
+QUICK ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test deps deps-test clean format format-check
+.PHONY: run test build build-test bench deps deps-test deps-bench clean format format-check
 
 run: build
 	./build/retrace
@@ -18,11 +21,17 @@ build-test: deps-test
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 
+bench: build deps-bench
+	QUICK=$(QUICK) bench/table.sh build
+
 deps:
 	@./tools/install-deps
 
 deps-test:
 	@./tools/install-deps test
+
+deps-bench:
+	@./tools/install-deps bench
 
 clean:
 	rm -rf build

@@ -20,8 +20,7 @@ void write_file(const std::filesystem::path& path, std::span<const unsigned char
 
 }  // namespace
 
-FrameDirectory::FrameDirectory(std::filesystem::path directory, WorkerPool& encoders)
-    : directory_(std::move(directory)), encoders_(encoders) {
+FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
@@ -52,19 +51,18 @@ std::string FrameDirectory::file_name(std::uint64_t frame_number) {
     return name;
 }
 
-void FrameDirectory::add(const machine::Frame& frame) {
+void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
     // The listener's frame is gone when it returns: the worker gets a copy.
     auto copy = std::make_shared<const machine::Frame>(frame);
-    encoders_.submit([copy] { return encode_png(*copy, {.vga_aspect = true}); },
-                     [path = temporary_ / file_name(frame.number)](WorkerPool::Bytes png) {
-                         write_file(path, png);
-                     });
+    encoders.submit([copy] { return encode_png(*copy, {.vga_aspect = true}); },
+                    [path = temporary_ / file_name(frame.number)](WorkerPool::Bytes png) {
+                        write_file(path, png);
+                    });
     listing_ += std::to_string(frame.number) + '\t' + std::to_string(frame.retrace_cycle) + '\t' +
                 std::to_string(frame.start_address) + '\n';
 }
 
 void FrameDirectory::commit() {
-    encoders_.finish();
     write_file(temporary_ / "frames.tsv",
                std::span(reinterpret_cast<const unsigned char*>(listing_.data()), listing_.size()));
     // rename() puts a directory in the place of an empty one.

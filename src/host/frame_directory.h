@@ -15,21 +15,21 @@ namespace host {
 class FrameDirectory {
 public:
     // DIR may exist only as an empty directory: the frames of an earlier run are never
-    // mixed with, or silently replaced by, a new one. The frames are encoded on `encoders`
-    // and written as their turn comes there.
-    FrameDirectory(std::filesystem::path directory, WorkerPool& encoders);
+    // mixed with, or silently replaced by, a new one.
+    explicit FrameDirectory(std::filesystem::path directory);
     ~FrameDirectory();
     FrameDirectory(const FrameDirectory&) = delete;
     FrameDirectory& operator=(const FrameDirectory&) = delete;
 
-    void add(const machine::Frame& frame);
+    // The frame is encoded and written on `encoders`, which must have finished before
+    // commit() and be gone before this.
+    void add(const machine::Frame& frame, WorkerPool& encoders);
     void commit();
 
     static std::string file_name(std::uint64_t frame_number);
 
 private:
     std::filesystem::path directory_;
-    WorkerPool& encoders_;
     std::filesystem::path temporary_;
     std::string listing_;
     bool committed_ = false;

@@ -160,10 +160,8 @@ int record(const RecordOptions& options) {
         screenshots.push_back(parse_screenshot(request, options.seconds));
     refuse_repeated_outputs(options, screenshots);
     for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
-    // The PNGs, frames and screenshots, are compressed on every core.
-    WorkerPool encoders;
     std::unique_ptr<FrameDirectory> frames;
-    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames, encoders);
+    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
     std::unique_ptr<OutputFile> vgm_file;
     if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
     std::unique_ptr<OutputFile> wav_file;
@@ -181,12 +179,15 @@ int record(const RecordOptions& options) {
     }
     std::unique_ptr<VideoPipe> video;
     if (options.video) video = std::make_unique<VideoPipe>(*options.video);
+    // The PNGs, frames and screenshots, are compressed on every core. Made after the
+    // outputs it writes to, it is gone before them when an error ends the run.
+    WorkerPool encoders;
 
     Progress progress(options.progress, options.seconds);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
         if (g_interrupted) throw Interrupted();
         progress.at(shown.retrace_cycle());
-        if (frames) frames->add(shown.frame());
+        if (frames) frames->add(shown.frame(), encoders);
         if (video) video->add_frame(shown.frame());
         for (Screenshot& shot : screenshots) {
             if (shot.taken || shown.retrace_cycle() <= shot.at) continue;

@@ -13,11 +13,12 @@ unsigned WorkerPool::usable_cores() {
 }
 
 WorkerPool::WorkerPool(unsigned workers)
-    // Enough work queued to keep every worker busy while the oldest result is written,
-    // and no more: each holds a frame.
+    // Enough work handed over to keep every worker busy while the oldest is written, and
+    // no more: each piece holds a frame.
     : in_flight_limit_(2 * std::size_t{workers} + 2) {
     if (workers < 2) return;
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { encode(); });
+    threads_.emplace_back([this] { write(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -25,17 +26,19 @@ WorkerPool::~WorkerPool() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
+        pending_.clear();
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    work_queued_.notify_all();
+    result_queued_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::work() {
+void WorkerPool::encode() {
     for (;;) {
         std::packaged_task<Bytes()> task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            work_queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;
             task = std::move(queue_.front());
             queue_.pop_front();
@@ -44,33 +47,64 @@ void WorkerPool::work() {
     }
 }
 
+void WorkerPool::write() {
+    for (;;) {
+        Pending oldest;
+        {
+            std::unique_lock lock(mutex_);
+            result_queued_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (pending_.empty()) return;
+            oldest = std::move(pending_.front());
+            pending_.pop_front();
+            writing_ = true;
+        }
+        std::exception_ptr error;
+        try {
+            oldest.then(oldest.result.get());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            writing_ = false;
+            if (error && !error_) {
+                error_ = error;
+                queue_.clear();
+                pending_.clear();
+            }
+        }
+        written_.notify_all();
+    }
+}
+
+void WorkerPool::rethrow() {
+    if (!error_) return;
+    std::exception_ptr error = error_;
+    error_ = nullptr;
+    std::rethrow_exception(error);
+}
+
 void WorkerPool::submit(std::function<Bytes()> work, std::function<void(Bytes)> then) {
-    if (workers_.empty()) {
+    if (threads_.empty()) {
         then(work());
         return;
     }
-    // Results already made are written now, so that they do not wait for the limit.
-    while (!pending_.empty() &&
-           pending_.front().result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        take_oldest();
-    while (pending_.size() >= in_flight_limit_) take_oldest();
     std::packaged_task<Bytes()> task(std::move(work));
-    pending_.push_back({task.get_future(), std::move(then)});
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        written_.wait(lock, [this] { return error_ || pending_.size() < in_flight_limit_; });
+        rethrow();
+        pending_.push_back({task.get_future(), std::move(then)});
         queue_.push_back(std::move(task));
     }
-    wake_.notify_one();
-}
-
-void WorkerPool::take_oldest() {
-    Pending oldest = std::move(pending_.front());
-    pending_.pop_front();
-    oldest.then(oldest.result.get());
+    work_queued_.notify_one();
+    result_queued_.notify_one();
 }
 
 void WorkerPool::finish() {
-    while (!pending_.empty()) take_oldest();
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [this] { return error_ || (pending_.empty() && !writing_); });
+    rethrow();
 }
 
 }  // namespace host

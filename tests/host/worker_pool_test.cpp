@@ -1,10 +1,9 @@
-// The encoders' pool: results come back in the order they were asked for, whatever order
+// The encoders' pool: results are written in the order they were asked for, whatever order
 // the workers finish in, and a failure comes out on the thread that asked.
 #include "host/worker_pool.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -14,7 +13,7 @@ namespace {
 
 using host::WorkerPool;
 
-TEST(WorkerPool, ResultsComeBackInTheOrderAskedFor) {
+TEST(WorkerPool, ResultsAreWrittenInTheOrderAskedFor) {
     for (const unsigned workers : {0u, 4u}) {
         SCOPED_TRACE(workers);
         std::vector<int> taken;
@@ -36,31 +35,20 @@ TEST(WorkerPool, ResultsComeBackInTheOrderAskedFor) {
     }
 }
 
-TEST(WorkerPool, AFailureComesOutWhereItsResultIsTaken) {
+TEST(WorkerPool, AFailureEndsTheWritingAndComesOutOfFinish) {
     WorkerPool pool(2);
     int written = 0;
-    pool.submit([] { return WorkerPool::Bytes{1}; }, [&](WorkerPool::Bytes) { ++written; });
-    pool.submit([]() -> WorkerPool::Bytes { throw std::runtime_error("disk full"); },
-                [&](WorkerPool::Bytes) { ++written; });
-    EXPECT_THROW(pool.finish(), std::runtime_error);
-    EXPECT_EQ(written, 1) << "the work before it was written";
-}
-
-TEST(WorkerPool, WorkNotTakenBackIsDropped) {
-    int written = 0;
-    std::atomic<bool> release = false;
-    {
-        WorkerPool pool(2);
-        for (int i = 0; i < 3; ++i)
-            pool.submit(
-                [&release] {
-                    while (!release) std::this_thread::yield();
-                    return WorkerPool::Bytes{1};
-                },
-                [&](WorkerPool::Bytes) { ++written; });
-        release = true;
-    }
-    EXPECT_EQ(written, 0);
+    const auto ok = [] { return WorkerPool::Bytes{1}; };
+    const auto count = [&](WorkerPool::Bytes) { ++written; };
+    // It may come out of a later submit() already.
+    const auto run = [&] {
+        pool.submit(ok, count);
+        pool.submit([]() -> WorkerPool::Bytes { throw std::runtime_error("disk full"); }, count);
+        for (int i = 0; i < 20; ++i) pool.submit(ok, count);
+        pool.finish();
+    };
+    EXPECT_THROW(run(), std::runtime_error);
+    EXPECT_EQ(written, 1) << "what came before it is written, nothing after";
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Every figure the performance goals name, from an optimised build tree, as one Markdown
+# table with the machine it ran on:
+#   bench/table.sh [BUILD_DIR=build]
+# QUICK=1 leaves out the hour-long recording whose peak memory is measured (a minute or
+# more). Google Benchmark cases give the medians of three runs; whole processes the
+# median of three wall-clock timings.
+set -euo pipefail
+export LC_ALL=C
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-build}")
+tool="$build/retrace-tool"
+[ -x "$tool" ] || { echo "no $tool: make build first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+rows=()
+row() { rows+=("| $1 | $2 | $3 |"); }
+
+# The median real time of one Google Benchmark case, in its own unit: "12.3 us".
+case_time() {
+    local binary=$1 name=$2
+    [ -x "$binary" ] || { echo "n/a"; return; }
+    "$binary" --benchmark_filter="^$name\$" --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+        awk -F, -v want="\"${name}_median\"" '$1 == want {
+                t = $3; unit = $5
+                if (unit == "ns" && t >= 1000) { t /= 1000; unit = "us" }
+                printf "%.3g %s\n", t, unit; found = 1
+            }
+            END { if (!found) print "n/a" }'
+}
+
+# The median of three wall-clock timings of a command, in seconds.
+wall() {
+    local times=()
+    for _ in 1 2 3; do
+        rm -rf "$work/out"
+        mkdir -p "$work/out"
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>&1
+        end=$(date +%s%N)
+        times+=("$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+}
+realtime() { awk -v s="$1" -v v="$2" 'BEGIN { printf "%.3g s, %.0fx real time", s, v / s }'; }
+
+row "320 x 200 frame from the planes (BM_Snapshot)" "$(case_time "$build/bench/page_bench" BM_Snapshot)" "at most 10 us"
+row "one drawn page through the virtual PC (BM_DrawnPage)" "$(case_time "$build/bench/page_bench" BM_DrawnPage)" "at most 25 us"
+# opl2_bench renders an eighth of a second a round.
+synth() {
+    case_time "$build/bench/opl2_bench" "render/$1" |
+        awk '$2 == "ms" { printf "%.0fx real time\n", 125 / $1; next } { print }'
+}
+row "synthesizer, 9 busy channels (render/9)" "$(synth 9)" ""
+row "synthesizer, 4 busy channels (render/4)" "$(synth 4)" ""
+row "one frame as PNG (BM_FramePng)" "$(case_time "$build/bench/front_end_bench" BM_FramePng)" ""
+
+t=$(wall "$tool" record --seconds 60 --wav "$work/out/a.wav")
+row "\`record --seconds 60 --wav\`" "$(realtime "$t" 60)" "at least 300x"
+cores=$(nproc)
+t=$(wall "$tool" record --seconds 60 --frames "$work/out/frames")
+row "\`record --seconds 60 --frames\`, $cores cores" "$(realtime "$t" 60)" "at least 60x on 8 or more cores"
+if [ "$cores" -ge 2 ] && command -v taskset >/dev/null; then
+    t=$(wall taskset -c 0,1 "$tool" record --seconds 60 --frames "$work/out/frames")
+    row "\`record --seconds 60 --frames\`, 2 cores (taskset -c 0,1)" "$(realtime "$t" 60)" "never slower than before"
+fi
+
+window() {
+    [ -x "$here/window_cpu.sh" ] || { echo "n/a"; return; }
+    "$here/window_cpu.sh" "$build" "$1" 10 2>/dev/null | sed -n 's/^[^:]*: \([0-9.]*%\) of a core.*/\1 of a core/p' |
+        grep . || echo "n/a"
+}
+row "the window, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy)" "at most 8%"
+row "the window under Xvfb, the renderer left to SDL, over 10 s" "$(window xvfb)" "at most 40%"
+
+if [ "${QUICK:-0}" = 1 ]; then
+    row "peak memory of \`record --seconds 3600 --vgm --wav\`" "left out (QUICK=1)" "at most 16 MiB, flat in the length"
+else
+    /usr/bin/time -f %M -o "$work/rss" \
+        "$tool" record --seconds 3600 --vgm "$work/x.vgm" --wav "$work/y.wav" >/dev/null 2>&1
+    row "peak memory of \`record --seconds 3600 --vgm --wav\`" "$(awk '{ printf "%.1f MiB", $1 / 1024 }' "$work/rss")" "at most 16 MiB, flat in the length"
+fi
+
+model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo "On $model, $cores cores, $(uname -sr), load average $load at the start:"
+echo
+echo "| What | Figure | Goal |"
+echo "|---|---|---|"
+printf '%s\n' "${rows[@]}"
