@@ -127,23 +127,19 @@ public:
     }
     void video_write8(std::uint16_t offset, std::uint8_t value) {
         advance(kVideoAccessCycles);
-        vga_.write_memory(offset, value);
+        vga_.write_memory<1>(offset, value);
         record(Access::Kind::video_write, 8, offset, value);
         boundary();
     }
     void video_write16(std::uint16_t offset, std::uint16_t value) {
         advance(kVideoAccessCycles);
-        vga_.write_memory(offset, static_cast<std::uint8_t>(value));
-        vga_.write_memory(static_cast<std::uint16_t>(offset + 1),
-                          static_cast<std::uint8_t>(value >> 8));
+        vga_.write_memory<2>(offset, value);
         record(Access::Kind::video_write, 16, offset, value);
         boundary();
     }
     void video_write32(std::uint16_t offset, std::uint32_t value) {
         advance(kVideoAccessCycles);
-        for (unsigned i = 0; i < 4; ++i)
-            vga_.write_memory(static_cast<std::uint16_t>(offset + i),
-                              static_cast<std::uint8_t>(value >> (8 * i)));
+        vga_.write_memory<4>(offset, value);
         record(Access::Kind::video_write, 32, offset, value);
         boundary();
     }

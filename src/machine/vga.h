@@ -66,10 +66,21 @@ public:
     std::uint8_t read_port(Cycles now, std::uint16_t port);
 
     std::uint8_t read_memory(std::uint16_t offset) const { return planes_[read_map_][offset]; }
-    void write_memory(std::uint16_t offset, std::uint8_t value) {
+    // A CPU write of `bytes` bytes of `value`, the lowest first at `offset`, into every
+    // plane the Map Mask enables; offsets wrap within the 64 KiB.
+    template <unsigned bytes>
+    void write_memory(std::uint16_t offset, std::uint32_t value) {
         const unsigned mask = map_mask_;  // a store to a plane cannot change it
+        if (offset > kPlaneSize - bytes) {
+            for (unsigned i = 0; i < bytes; ++i)
+                write_memory<1>(static_cast<std::uint16_t>(offset + i), value >> (8 * i));
+            return;
+        }
+        // Byte stores at consecutive offsets, which the compiler makes one store a plane.
         for (unsigned k = 0; k < 4; ++k)
-            if (mask & (1u << k)) planes_[k][offset] = value;
+            if (mask & (1u << k))
+                for (unsigned i = 0; i < bytes; ++i)
+                    planes_[k][offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 
     // INT 10h AH = 00h for the modes this PC knows: 03h (text) and 0Dh.
