@@ -1,5 +1,6 @@
 # make run: build the demo (optimised) in build/ and start it.
-# make test: build everything with the sanitizers in build/test and run every test.
+# make test: build everything with the sanitizers in build/test, and the web page, and run
+# every test, the page's in a real browser.
 # make web: the demo as a web page in build/web; make serve-web serves it on this machine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 run: build
 	./build/retrace
 
-test: build-test
+test: build-test web
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 build: deps
@@ -16,7 +17,8 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 build-test: deps-test
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON \
+		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web
 	cmake --build build/test -j $(JOBS)
 
 # Debian's emscripten: its linker wants node's modules from Debian's path, and its default
