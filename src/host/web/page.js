@@ -80,6 +80,10 @@ layOut();
 // then the demo runs paced by the clock, silent, and says how to hear it.
 let sound = null;  // { context, node, ready }
 
+function showSoundLine() {
+    soundLine.hidden = !state.running || !sound?.ready || sound.context.state === 'running';
+}
+
 function openSound(rate) {
     if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return;
     let context;
@@ -90,10 +94,7 @@ function openSound(rate) {
     }
     sound = { context, node: null, ready: false };
     state.sound.rate = context.sampleRate;
-    const showLine = () => {
-        soundLine.hidden = context.state === 'running' || !sound.ready;
-    };
-    context.onstatechange = showLine;
+    context.onstatechange = showSoundLine;
     context.audioWorklet.addModule('sound_worklet.js').then(() => {
         const node = new AudioWorkletNode(context, 'retrace-sound', {
             numberOfInputs: 0,
@@ -104,7 +105,7 @@ function openSound(rate) {
         node.connect(context.destination);
         sound.node = node;
         sound.ready = true;
-        showLine();
+        showSoundLine();
     }, (error) => {
         console.error('retrace: no sound:', error);
         sound = null;
@@ -168,11 +169,13 @@ async function run() {
     keyCodes.length = 0;
     state.running = true;
     state.fault = null;
+    showSoundLine();
     const code = await module.ccall('retrace_run', 'number', ['number', 'number'],
                                     [unpaced ? 1 : 0, escapeAt], { async: true });
     state.running = false;
     state.code = code;
     state.runs += 1;
+    showSoundLine();
     endedText.textContent = state.fault ? `The virtual PC stopped: ${state.fault}.`
                                         : `The demo ended with return code ${code}.`;
     ended.hidden = false;
