@@ -22,9 +22,8 @@ const kTypes = {
     '.wasm': 'application/wasm',
 };
 
-// Serves the page's folder and nothing else; every request is logged for the test to check.
+// Serves the page's folder and nothing else.
 export async function servePage() {
-    const requests = [];
     const server = createServer(async (request, response) => {
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
         const file = join(webDir, path.endsWith('/') ? `${path}index.html` : path);
@@ -34,7 +33,6 @@ export async function servePage() {
         } catch {
             // not there: 404 below
         }
-        requests.push({ path, status: body ? 200 : 404 });
         if (!body) {
             response.writeHead(404).end();
             return;
@@ -45,7 +43,6 @@ export async function servePage() {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
-        requests,
         close: () => new Promise((resolve) => server.close(resolve)),
     };
 }
@@ -74,8 +71,14 @@ export async function openPage(browser, url, prepare = null, ...args) {
     page.on('console', (message) => {
         if (message.type() === 'error') errors.push(message.text());
     });
+    // Every request the page makes, and the answer's status (0: none came).
+    const requests = [];
+    page.on('requestfinished', (request) => {
+        requests.push({ url: request.url(), status: request.response()?.status() ?? 0 });
+    });
+    page.on('requestfailed', (request) => requests.push({ url: request.url(), status: 0 }));
     await page.goto(url);
-    return { page, errors };
+    return { page, errors, requests };
 }
 
 // The state the page keeps of the run (page.js).

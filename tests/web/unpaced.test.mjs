@@ -65,7 +65,7 @@ function differingPixels(page, png) {
 
 test('unpaced, the page shows the frames the recorder writes and ends with code 0, run after run', async () => {
     const expected = await recordersLastFrame();
-    const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=${kEscapeAt}`);
+    const { page, errors, requests } = await openPage(browser, `${server.url}?unpaced&esc=${kEscapeAt}`);
     await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
     let state = await pageState(page);
     assert.equal(state.code, 0);
@@ -84,7 +84,8 @@ test('unpaced, the page shows the frames the recorder writes and ends with code 
     assert.equal(await differingPixels(page, expected.png), 0);
 
     assert.deepEqual(errors, []);
-    // Every request went to our server and was answered: the favicon too is none of them.
-    assert.deepEqual(server.requests.filter((r) => r.status !== 200), []);
+    // Every request went to the page's own server and was answered, a favicon's too if any.
+    assert.ok(requests.some((r) => r.url.endsWith('/retrace.wasm')), 'the requests are seen');
+    assert.deepEqual(requests.filter((r) => !r.url.startsWith(server.url) || r.status !== 200), []);
     await page.close();
 });
