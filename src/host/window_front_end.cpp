@@ -10,6 +10,7 @@
 #include "host/keys.h"
 #include "host/pacing.h"
 #include "host/sdl_audio.h"
+#include "host/sdl_keys.h"
 #include "host/sdl_window.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"

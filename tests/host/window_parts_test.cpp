@@ -10,6 +10,7 @@
 #include "host/keys.h"
 #include "host/pacing.h"
 #include "host/picture_layout.h"
+#include "host/sdl_keys.h"
 #include "machine/keyboard.h"
 #include "platform/hardware.h"
 
@@ -97,20 +98,27 @@ TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
 // Keys.
 
 TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
+    // Named by SDL, whose scancodes are the keyboard page's usages that the table is keyed by.
     // clang-format off
     const std::pair<SDL_Scancode, int> cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
-        {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_Q, 0x10},   {SDL_SCANCODE_RETURN, 0x1C},
-        {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E},       {SDL_SCANCODE_GRAVE, 0x29},
-        {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_SLASH, 0x35},
-        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_SPACE, 0x39},
-        {SDL_SCANCODE_CAPSLOCK, 0x3A},
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_9, 0x0A},
+        {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_MINUS, 0x0C},  {SDL_SCANCODE_EQUALS, 0x0D},
+        {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_Q, 0x10},
+        {SDL_SCANCODE_P, 0x19},      {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+        {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_L, 0x26},
+        {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
+        {SDL_SCANCODE_GRAVE, 0x29},  {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_BACKSLASH, 0x2B},
+        {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_M, 0x32},      {SDL_SCANCODE_COMMA, 0x33},
+        {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35},  {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_CAPSLOCK, 0x3A},
         // Outside the main block: no code.
         {SDL_SCANCODE_F1, 0}, {SDL_SCANCODE_UP, 0}, {SDL_SCANCODE_KP_ENTER, 0}, {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_RCTRL, 0}, {SDL_SCANCODE_RGUI, 0}, {SDL_SCANCODE_AUDIOMUTE, 0},
     };
     // clang-format on
     for (const auto& [key, code] : cases)
-        EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
+        EXPECT_EQ(host::set1_code(static_cast<std::uint16_t>(key)), code) << "scancode " << key;
 }
 
 TEST(Keys, KeyEventsGivePressAndReleaseCodesAndHostRepeatsNone) {
