@@ -1,16 +1,20 @@
 // The window front end's parts that need no window: the sound ring between the threads,
-// the pacing, the keys and the picture's place in the window.
+// the pacing, the keys, the picture's place and scaling in the window, the screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "host/audio_ring.h"
+#include "host/colour.h"
 #include "host/keys.h"
 #include "host/pacing.h"
 #include "host/picture_layout.h"
 #include "machine/keyboard.h"
+#include "support/window_picture.h"
 
 namespace {
 
@@ -180,6 +184,75 @@ TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
         // The prescaled picture is never smaller than the rectangle it is filtered down to.
         EXPECT_GE(320 * l.scale_x, l.width);
         EXPECT_GE(200 * l.scale_y, l.height);
+    }
+}
+
+// A frame with an edge between nearly every two pixels, in 16 far-apart colours.
+std::unique_ptr<machine::Frame> busy_frame() {
+    auto frame = std::make_unique<machine::Frame>();
+    for (int y = 0; y < machine::Frame::kHeight; ++y)
+        for (int x = 0; x < machine::Frame::kWidth; ++x)
+            frame->pixels[static_cast<std::size_t>(y * machine::Frame::kWidth + x)] =
+                static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 5) & 15);
+    for (unsigned i = 0; i < 16; ++i)
+        frame->colours[i] = {static_cast<std::uint8_t>(i * 4),
+                             static_cast<std::uint8_t>(63 - i * 4),
+                             static_cast<std::uint8_t>(i % 2 ? 63 : i * 2)};
+    return frame;
+}
+
+reference::FramePicture as_shown(const machine::Frame& frame) {
+    reference::FramePicture picture;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const host::Rgb8 c = host::widen_dac(frame.colours[frame.pixels[i] & 15]);
+        picture[i] = {c.r, c.g, c.b};
+    }
+    return picture;
+}
+
+TEST(PictureScaler, ShowsThePictureAsTheFilterOfTheWholeNumberScaledFrameDoes) {
+    const auto frame = busy_frame();
+    // Sizes of the window: the first, an odd one, whole scales, smaller than the frame.
+    struct Case {
+        int window_w, window_h;
+        int tolerance;  // in levels of 255
+    };
+    const Case cases[] = {
+        // Its weights are 1/256ths and it rounds after each axis: a level or two from
+        // the exact filter where pixels meet.
+        {960, 720, 2},
+        {1111, 777, 2},
+        {1920, 1080, 2},
+        {320, 240, 2},
+        {170, 130, 2},
+        // A whole scale, 5 x 6: nothing to blend, so exactly the frame's pixels.
+        {1600, 1200, 0},
+    };
+    for (const Case& c : cases) {
+        const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
+        host::PictureScaler scaler(l);
+        ASSERT_EQ(scaler.width(), l.width);
+        ASSERT_EQ(scaler.height(), l.height);
+        // Written with a pitch wider than a row: what lies between stays untouched.
+        const int pitch = l.width + 3;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * l.height), 0x12345678u);
+        scaler.scale(*frame, out.data(), pitch * 4);
+        const std::vector<reference::Rgb> expected =
+            reference::window_picture(as_shown(*frame), c.window_w, c.window_h);
+        int worst = 0;
+        for (int y = 0; y < l.height; ++y) {
+            for (int x = 0; x < l.width; ++x) {
+                const std::uint32_t got = out[static_cast<std::size_t>(y * pitch + x)];
+                const reference::Rgb e =
+                    expected[static_cast<std::size_t>((l.y + y) * c.window_w + l.x + x)];
+                worst = std::max({worst, std::abs(static_cast<int>(got >> 16 & 255) - e.r),
+                                  std::abs(static_cast<int>(got >> 8 & 255) - e.g),
+                                  std::abs(static_cast<int>(got & 255) - e.b)});
+            }
+            for (int x = l.width; x < pitch; ++x)
+                ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + x)], 0x12345678u);
+        }
+        EXPECT_LE(worst, c.tolerance) << c.window_w << " x " << c.window_h;
     }
 }
 
