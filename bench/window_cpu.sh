@@ -9,6 +9,8 @@
 #       xvfb-opengl  the same with SDL's OpenGL renderer, whatever draws it
 # The sound goes to SDL's dummy driver in every mode. Prints one line:
 #   MODE: NN.N% of a core over S s (user U s, system Y s)
+# and, under Xvfb, what the X server itself took meanwhile to put the pictures on its
+# screen (a real display's server and compositor have the same to do).
 set -euo pipefail
 build=${1:-build}
 mode=${2:-dummy}
@@ -44,25 +46,32 @@ esac
 "$retrace" >/dev/null 2>"$work/stderr" &
 retrace_pid=$!
 
-# Clock ticks of user and system time of the whole process, its threads included.
-ticks() { awk '{ print $14, $15 }' "/proc/$retrace_pid/stat"; }
+# Clock ticks of user and system time of a whole process, its threads included.
+ticks() { awk '{ print $14, $15 }' "/proc/$1/stat"; }
 now() { date +%s%N; }
 
 sleep 2  # start-up: the window, the renderer, the sound device
 kill -0 "$retrace_pid" 2>/dev/null || { cat "$work/stderr" >&2; exit 1; }
-read -r user0 system0 < <(ticks)
+read -r user0 system0 < <(ticks "$retrace_pid")
+[ -n "$xvfb_pid" ] && read -r server_user0 server_system0 < <(ticks "$xvfb_pid")
 start=$(now)
 sleep "$seconds"
-read -r user1 system1 < <(ticks)
+read -r user1 system1 < <(ticks "$retrace_pid")
+[ -n "$xvfb_pid" ] && read -r server_user1 server_system1 < <(ticks "$xvfb_pid")
 end=$(now)
 kill -TERM "$retrace_pid"
 wait "$retrace_pid" || true
 retrace_pid=""
 
 hz=$(getconf CLK_TCK)
-awk -v u=$((user1 - user0)) -v s=$((system1 - system0)) -v hz="$hz" \
-    -v ns=$((end - start)) -v mode="$mode" 'BEGIN {
-    wall = ns / 1e9
-    printf "%s: %.1f%% of a core over %.1f s (user %.2f s, system %.2f s)\n",
-           mode, 100 * (u + s) / hz / wall, wall, u / hz, s / hz
+share() { awk -v t="$1" -v hz="$hz" -v ns=$((end - start)) 'BEGIN { printf "%.1f", 100 * t / hz / (ns / 1e9) }'; }
+awk -v u=$((user1 - user0)) -v s=$((system1 - system0)) -v hz="$hz" -v ns=$((end - start)) \
+    -v mode="$mode" -v cpu="$(share $((user1 - user0 + system1 - system0)))" 'BEGIN {
+    printf "%s: %s%% of a core over %.1f s (user %.2f s, system %.2f s)", mode, cpu, ns / 1e9,
+           u / hz, s / hz
 }'
+if [ -n "$xvfb_pid" ]; then
+    echo "; the X server $(share $((server_user1 - server_user0 + server_system1 - server_system0)))%"
+else
+    echo
+fi

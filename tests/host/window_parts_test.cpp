@@ -1,8 +1,13 @@
 // The window front end's parts that need no window: the sound ring between the threads,
 // the pacing, the keys, the picture's place and scaling in the window, the screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -11,8 +16,11 @@
 #include "host/audio_ring.h"
 #include "host/colour.h"
 #include "host/keys.h"
+#include "host/output_file.h"
 #include "host/pacing.h"
 #include "host/picture_layout.h"
+#include "host/png_writer.h"
+#include "host/screenshot.h"
 #include "machine/keyboard.h"
 #include "support/window_picture.h"
 
@@ -254,6 +262,72 @@ TEST(PictureScaler, ShowsThePictureAsTheFilterOfTheWholeNumberScaledFrameDoes) {
         }
         EXPECT_LE(worst, c.tolerance) << c.window_w << " x " << c.window_h;
     }
+}
+
+// Screenshots.
+
+namespace fs = std::filesystem;
+
+class Screenshots : public ::testing::Test {
+protected:
+    Screenshots() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("retrace-screenshots-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Screenshots() override { fs::remove_all(dir); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::string read_all(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Screenshots, TakeTheFirstFreeNumberAndReplaceNothing) {
+    const auto frame = busy_frame();
+    std::ofstream(dir / "retrace-0001.png") << "someone's";
+    fs::create_symlink("nowhere", dir / "retrace-0003.png");  // taken, though it leads nowhere
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0002.png");
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0004.png");
+    EXPECT_EQ(names(), (std::vector<std::string>{"retrace-0001.png", "retrace-0002.png",
+                                                 "retrace-0003.png", "retrace-0004.png"}));
+    EXPECT_EQ(read_all(dir / "retrace-0001.png"), "someone's");
+    EXPECT_TRUE(fs::is_symlink(dir / "retrace-0003.png"));
+    // The recorder's screenshot of the frame, byte for byte.
+    const std::vector<unsigned char> png = host::encode_png(*frame, host::kScreenshotShape);
+    EXPECT_EQ(read_all(dir / "retrace-0002.png"), std::string(png.begin(), png.end()));
+}
+
+TEST_F(Screenshots, AFailedSaveLeavesNothing) {
+    const auto frame = busy_frame();
+    EXPECT_THROW(host::save_screenshot(*frame, dir / "missing"), host::HostError);
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(Screenshots, ANameTakenWhileTheFileIsWrittenIsLeftAsItIs) {
+    host::OutputFile file(dir / "shot.png");
+    file.write(std::string_view("ours"));
+    std::ofstream(dir / "shot.png") << "theirs";  // appears before ours is put in place
+    EXPECT_FALSE(file.commit_if_new());
+    EXPECT_EQ(read_all(dir / "shot.png"), "theirs");
+    EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
+
+    host::OutputFile second(dir / "other.png");
+    second.write(std::string_view("ours"));
+    EXPECT_TRUE(second.commit_if_new());
+    EXPECT_EQ(read_all(dir / "other.png"), "ours");
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.png", "shot.png"}));
 }
 
 }  // namespace

@@ -44,16 +44,19 @@ inline std::vector<Rgb> window_picture(const FramePicture& frame, int width, int
         const Sample v = sample(j, l.height, Frame::kHeight, l.scale_y);
         for (int i = 0; i < l.width; ++i) {
             const Sample u = sample(i, l.width, Frame::kWidth, l.scale_x);
-            auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * Frame::kWidth + x)]; };
+            auto at = [&](int x, int y) {
+                return frame[static_cast<std::size_t>(y * Frame::kWidth + x)];
+            };
             const Rgb a = at(u.first, v.first), b = at(u.second, v.first);
             const Rgb c = at(u.first, v.second), d = at(u.second, v.second);
             auto mix = [&](std::uint8_t Rgb::*channel) {
                 const double top = (1 - u.weight) * a.*channel + u.weight * b.*channel;
                 const double bottom = (1 - u.weight) * c.*channel + u.weight * d.*channel;
-                return static_cast<std::uint8_t>(std::lround((1 - v.weight) * top + v.weight * bottom));
+                return static_cast<std::uint8_t>(
+                    std::lround((1 - v.weight) * top + v.weight * bottom));
             };
-            out[static_cast<std::size_t>((l.y + j) * width + l.x + i)] = {mix(&Rgb::r), mix(&Rgb::g),
-                                                                        mix(&Rgb::b)};
+            out[static_cast<std::size_t>((l.y + j) * width + l.x + i)] = {
+                mix(&Rgb::r), mix(&Rgb::g), mix(&Rgb::b)};
         }
     }
     return out;
