@@ -16,14 +16,14 @@ constexpr int kInitialHeight = 720;
 }
 
 // Mesa draws OpenGL on the CPU where there is no GPU (a virtual machine, a remote or
-// virtual X server): there it costs four times what SDL's own software renderer takes
-// for the same copy, so that one draws instead.
+// virtual X server): there the demo took 72% of a core at 960 x 720, against 8% with
+// SDL's own software renderer for the same copy, so that one draws instead.
 bool draws_on_the_cpu(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
     if (std::strncmp(info.name, "opengl", 6) != 0) return false;
     using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned kGlRenderer = 0x1F01;
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, of the OpenGL headers
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const auto* name =
         get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;

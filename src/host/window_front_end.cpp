@@ -159,6 +159,9 @@ private:
     }
 
     void set_paused(bool paused) {
+        // The host's clock ran on while the PC's stood: the pace starts afresh, rather
+        // than the PC racing to make up the pause.
+        if (paused_ && !paused) clock_ = WallClockPacer();
         paused_ = paused;
         if (audio_ && audio_started_) audio_->set_paused(paused);
     }
