@@ -25,8 +25,6 @@ namespace {
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
 constexpr double kMaxSeconds = 24 * 3600.0;
-// Screenshots are 5 x 6 times the frame: square pixels at 1,600 x 1,200.
-constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
 
 struct Screenshot {
     machine::Cycles at;

@@ -1,18 +1,30 @@
 // The window front end's parts that need no window: the sound ring between the threads,
-// the pacing, the keys and the picture's place in the window.
+// the pacing, the keys, the picture's place and scaling in the window, the screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "host/audio_ring.h"
+#include "host/colour.h"
 #include "host/keys.h"
+#include "host/output_file.h"
 #include "host/pacing.h"
 #include "host/picture_layout.h"
+#include "host/png_writer.h"
+#include "host/screenshot.h"
 #include "host/sdl_keys.h"
 #include "machine/keyboard.h"
 #include "platform/hardware.h"
+#include "support/window_picture.h"
 
 namespace {
 
@@ -190,6 +202,141 @@ TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
         EXPECT_GE(320 * l.scale_x, l.width);
         EXPECT_GE(200 * l.scale_y, l.height);
     }
+}
+
+// A frame with an edge between nearly every two pixels, in 16 far-apart colours.
+std::unique_ptr<machine::Frame> busy_frame() {
+    auto frame = std::make_unique<machine::Frame>();
+    for (int y = 0; y < machine::Frame::kHeight; ++y)
+        for (int x = 0; x < machine::Frame::kWidth; ++x)
+            frame->pixels[static_cast<std::size_t>(y * machine::Frame::kWidth + x)] =
+                static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 5) & 15);
+    for (unsigned i = 0; i < 16; ++i)
+        frame->colours[i] = {static_cast<std::uint8_t>(i * 4),
+                             static_cast<std::uint8_t>(63 - i * 4),
+                             static_cast<std::uint8_t>(i % 2 ? 63 : i * 2)};
+    return frame;
+}
+
+reference::FramePicture as_shown(const machine::Frame& frame) {
+    reference::FramePicture picture;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const host::Rgb8 c = host::widen_dac(frame.colours[frame.pixels[i] & 15]);
+        picture[i] = {c.r, c.g, c.b};
+    }
+    return picture;
+}
+
+TEST(PictureScaler, ShowsThePictureAsTheFilterOfTheWholeNumberScaledFrameDoes) {
+    const auto frame = busy_frame();
+    // Sizes of the window: the first, an odd one, whole scales, smaller than the frame.
+    struct Case {
+        int window_w, window_h;
+        int tolerance;  // in levels of 255
+    };
+    const Case cases[] = {
+        // Its weights are 1/256ths and it rounds after each axis: a level or two from
+        // the exact filter where pixels meet.
+        {960, 720, 2},
+        {1111, 777, 2},
+        {1920, 1080, 2},
+        {320, 240, 2},
+        {170, 130, 2},
+        // A whole scale, 5 x 6: nothing to blend, so exactly the frame's pixels.
+        {1600, 1200, 0},
+    };
+    for (const Case& c : cases) {
+        const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
+        host::PictureScaler scaler(l);
+        ASSERT_EQ(scaler.width(), l.width);
+        ASSERT_EQ(scaler.height(), l.height);
+        // Written with a pitch wider than a row: what lies between stays untouched.
+        const int pitch = l.width + 3;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * l.height), 0x12345678u);
+        scaler.scale(*frame, out.data(), pitch * 4);
+        const std::vector<reference::Rgb> expected =
+            reference::window_picture(as_shown(*frame), c.window_w, c.window_h);
+        int worst = 0;
+        for (int y = 0; y < l.height; ++y) {
+            for (int x = 0; x < l.width; ++x) {
+                const std::uint32_t got = out[static_cast<std::size_t>(y * pitch + x)];
+                const reference::Rgb e =
+                    expected[static_cast<std::size_t>((l.y + y) * c.window_w + l.x + x)];
+                worst = std::max({worst, std::abs(static_cast<int>(got >> 16 & 255) - e.r),
+                                  std::abs(static_cast<int>(got >> 8 & 255) - e.g),
+                                  std::abs(static_cast<int>(got & 255) - e.b)});
+            }
+            for (int x = l.width; x < pitch; ++x)
+                ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + x)], 0x12345678u);
+        }
+        EXPECT_LE(worst, c.tolerance) << c.window_w << " x " << c.window_h;
+    }
+}
+
+// Screenshots.
+
+namespace fs = std::filesystem;
+
+class Screenshots : public ::testing::Test {
+protected:
+    Screenshots() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("retrace-screenshots-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Screenshots() override { fs::remove_all(dir); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::string read_all(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Screenshots, TakeTheFirstFreeNumberAndReplaceNothing) {
+    const auto frame = busy_frame();
+    std::ofstream(dir / "retrace-0001.png") << "someone's";
+    fs::create_symlink("nowhere", dir / "retrace-0003.png");  // taken, though it leads nowhere
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0002.png");
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0004.png");
+    EXPECT_EQ(names(), (std::vector<std::string>{"retrace-0001.png", "retrace-0002.png",
+                                                 "retrace-0003.png", "retrace-0004.png"}));
+    EXPECT_EQ(read_all(dir / "retrace-0001.png"), "someone's");
+    EXPECT_TRUE(fs::is_symlink(dir / "retrace-0003.png"));
+    // The recorder's screenshot of the frame, byte for byte.
+    const std::vector<unsigned char> png = host::encode_png(*frame, host::kScreenshotShape);
+    EXPECT_EQ(read_all(dir / "retrace-0002.png"), std::string(png.begin(), png.end()));
+}
+
+TEST_F(Screenshots, AFailedSaveLeavesNothing) {
+    const auto frame = busy_frame();
+    EXPECT_THROW(host::save_screenshot(*frame, dir / "missing"), host::HostError);
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(Screenshots, ANameTakenWhileTheFileIsWrittenIsLeftAsItIs) {
+    host::OutputFile file(dir / "shot.png");
+    file.write(std::string_view("ours"));
+    std::ofstream(dir / "shot.png") << "theirs";  // appears before ours is put in place
+    EXPECT_FALSE(file.commit_if_new());
+    EXPECT_EQ(read_all(dir / "shot.png"), "theirs");
+    EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
+
+    host::OutputFile second(dir / "other.png");
+    second.write(std::string_view("ours"));
+    EXPECT_TRUE(second.commit_if_new());
+    EXPECT_EQ(read_all(dir / "other.png"), "ours");
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.png", "shot.png"}));
 }
 
 }  // namespace
