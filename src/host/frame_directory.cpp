@@ -19,7 +19,8 @@ void write_file(const std::filesystem::path& path, std::span<const unsigned char
 
 }  // namespace
 
-FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {
+FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
+    : directory_(std::move(directory)), shape_(shape) {
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
@@ -51,7 +52,7 @@ std::string FrameDirectory::file_name(std::uint64_t frame_number) {
 }
 
 void FrameDirectory::add(const machine::Frame& frame) {
-    write_file(temporary_ / file_name(frame.number), encode_png(frame, {.vga_aspect = true}));
+    write_file(temporary_ / file_name(frame.number), encode_png(frame, shape_));
     listing_ += std::to_string(frame.number) + '\t' + std::to_string(frame.retrace_cycle) + '\t' +
                 std::to_string(frame.start_address) + '\n';
 }
