@@ -86,10 +86,8 @@ PictureScaler::PictureScaler(const PictureLayout& layout)
 void PictureScaler::scale(const machine::Frame& frame, void* out, std::ptrdiff_t pitch) {
     using machine::Frame;
     std::uint32_t colours[16];
-    for (unsigned i = 0; i < 16; ++i) {
-        const Rgb8 c = widen_dac(frame.colours[i]);
-        colours[i] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-    }
+    for (unsigned i = 0; const Rgb8 c : shown_colours(frame))
+        colours[i++] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
     const std::size_t width = nearest_column_.size();
     for (std::size_t y = 0; y < Frame::kHeight; ++y) {
         std::uint32_t row[Frame::kWidth];

@@ -1,9 +1,10 @@
-// Where the 320 x 200 picture goes in a window of any size, and how it is scaled there:
-// the largest rectangle of the 4:3 shape of a VGA monitor (a pixel 1.2 times taller than
-// wide), centred, black around. To stay sharp without uneven pixels, the picture is, as
-// if, first scaled by whole numbers with nearest sampling to at least that rectangle's
-// size, and then, filtered, down to it: each output pixel shows one frame pixel, or where
-// two meet, a blend of them. The window hands the result to the display as it stands.
+// Where the 320 x 200 picture goes in a window or a browser tab of any size, and how it is
+// scaled there: the largest rectangle of the 4:3 shape of a VGA monitor (a pixel 1.2 times
+// taller than wide), centred, black around. To stay sharp without uneven pixels, the
+// picture is, as if, first scaled by whole numbers with nearest sampling to at least that
+// rectangle's size, and then, filtered, down to it: each output pixel shows one frame
+// pixel, or where two meet, a blend of them. The window does both here and hands the
+// result to the display as it stands; the page has the browser do them to its canvas.
 #pragma once
 
 #include <cstddef>

@@ -45,16 +45,6 @@ Hotkey hotkey(const SDL_Keysym& key) {
     }
 }
 
-void sleep_for(double seconds) {
-    const auto ms = static_cast<Uint32>(seconds * 1000.0);
-    SDL_Delay(ms > 0 ? ms : 1);
-}
-
-double host_seconds() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
 // SDL is told which display servers to look for, from the environment: left to probe, it
 // lets the libraries it tries print their own complaints, and then falls back to drivers
 // that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
@@ -67,7 +57,7 @@ bool choose_video_driver() {
     return true;
 }
 
-class FrontEnd {
+class FrontEnd final : PacedFrontEnd {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
         : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
@@ -97,7 +87,7 @@ private:
             show_title();
         }
         show_title();
-        pace();
+        pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
     }
 
     void handle(const SDL_Event& event) {
@@ -161,9 +151,7 @@ private:
     }
 
     void set_paused(bool paused) {
-        // The host's clock ran on while the PC's stood: the pace starts afresh, rather
-        // than the PC racing to make up the pause.
-        if (paused_ && !paused) clock_ = WallClockPacer();
+        if (paused_ && !paused) pacer_.restart();
         paused_ = paused;
         if (audio_ && audio_started_) audio_->set_paused(paused);
     }
@@ -181,27 +169,27 @@ private:
         title_ = std::move(title);
     }
 
-    void pace() {
-        if (audio_ && !audio_started_) {
-            // The device starts once the queue holds its target, so that it never begins
-            // by running dry.
-            if (sound_paced_wait(ring_.size(), AudioOutput::kRate) <= 0.0) return;
-            audio_->set_paused(false);
-            audio_started_ = true;
-        }
-        if (audio_ && audio_->playing()) {
-            // A device that stops taking sound without saying so must not keep the window
-            // from its events: after a while the frame runs on regardless.
-            double slept = 0.0;
-            for (double wait; (wait = sound_paced_wait(ring_.size(), AudioOutput::kRate)) > 0.0 &&
-                              slept < kMaxLag && audio_->playing();) {
-                sleep_for(wait);
-                slept += wait;
-            }
-            return;
-        }
-        const double wait = clock_.wait(machine::cycles_to_seconds(pc_->now()), host_seconds());
-        if (wait > 0.0) sleep_for(wait);
+    // The pacing's questions: the sound device, the clock, a sleep.
+    SoundQueue sound() override {
+        using State = SoundQueue::State;
+        if (!audio_) return {};
+        if (!audio_started_) return {State::held, ring_.size()};
+        return {audio_->playing() ? State::playing : State::none, ring_.size()};
+    }
+
+    void start_sound() override {
+        audio_->set_paused(false);
+        audio_started_ = true;
+    }
+
+    double host_seconds() override {
+        return static_cast<double>(SDL_GetPerformanceCounter()) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    void sleep(double seconds) override {
+        const auto ms = static_cast<Uint32>(seconds * 1000.0);
+        SDL_Delay(ms > 0 ? ms : 1);
     }
 
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
@@ -209,7 +197,7 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     AudioRing& ring_;
     KeyFeed keys_;
-    WallClockPacer clock_;
+    Pacer pacer_;
     bool audio_started_ = false;
     std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
     std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};

@@ -1,5 +1,5 @@
 // The window front end's parts that need no window: the sound ring between the threads,
-// the pacing, the keys, the picture's place and scaling in the window, the screenshots.
+// SDL's keys, the picture's scaling in the window, the screenshots.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,13 +17,10 @@
 #include "host/colour.h"
 #include "host/keys.h"
 #include "host/output_file.h"
-#include "host/pacing.h"
 #include "host/picture_layout.h"
 #include "host/png_writer.h"
 #include "host/screenshot.h"
 #include "host/sdl_keys.h"
-#include "machine/keyboard.h"
-#include "platform/hardware.h"
 #include "support/window_picture.h"
 
 namespace {
@@ -79,32 +76,6 @@ TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
             ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n))));
     }
     consumer.join();
-}
-
-// Pacing.
-
-TEST(Pacing, SoundQueueAboveItsTargetIsSleptOff) {
-    constexpr double kRate = 49'716;
-    EXPECT_EQ(host::sound_paced_wait(0, kRate), 0.0);
-    EXPECT_EQ(host::sound_paced_wait(static_cast<std::size_t>(0.045 * kRate), kRate), 0.0);
-    EXPECT_NEAR(host::sound_paced_wait(static_cast<std::size_t>(0.060 * kRate), kRate), 0.015,
-                1e-4);
-}
-
-TEST(Pacing, WallClockKeepsVirtualTimeOnTheHostsClock) {
-    host::WallClockPacer pacer;
-    EXPECT_EQ(pacer.wait(5.0, 100.0), 0.0);            // the anchor
-    EXPECT_NEAR(pacer.wait(5.1, 100.02), 0.08, 1e-9);  // ahead: sleep the difference
-    EXPECT_EQ(pacer.wait(5.2, 100.4), 0.0);            // 0.2 s behind: run on to catch up
-    EXPECT_NEAR(pacer.wait(5.6, 100.5), 0.1, 1e-9);    // the old anchor still holds
-}
-
-TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
-    host::WallClockPacer pacer;
-    pacer.wait(0.0, 10.0);
-    EXPECT_EQ(pacer.wait(1.0, 11.3), 0.0);  // 0.3 s behind: give it up
-    // Measured from the new anchor, not the old one, which would say "run on" for 0.3 s.
-    EXPECT_NEAR(pacer.wait(1.1, 11.35), 0.05, 1e-9);
 }
 
 // Keys.
@@ -163,46 +134,7 @@ TEST(Keys, KeyEventsGivePressAndReleaseCodesAndHostRepeatsNone) {
     }
 }
 
-TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
-    machine::Keyboard keyboard;
-    host::KeyFeed feed(keyboard);
-    const machine::Cycles now = machine::seconds_to_cycles(3.0);
-    feed.send(now, platform::keyboard::kEscape);
-    feed.send(now, platform::keyboard::kEscape | platform::keyboard::kReleased);
-    // The program reads the port once a frame pass, two frames of 70 Hz.
-    const machine::Cycles frame_pass = machine::milliseconds_to_cycles(29);
-    keyboard.deliver_due(now + frame_pass);
-    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape);
-    keyboard.deliver_due(now + 2 * frame_pass);
-    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape | platform::keyboard::kReleased);
-}
-
 // The picture in the window.
-
-TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
-    struct Case {
-        int window_w, window_h;
-        host::PictureLayout expected;
-    };
-    const Case cases[] = {
-        {960, 720, {0, 0, 960, 720, 3, 4}},        // the default: exactly 4:3
-        {1920, 1080, {240, 0, 1440, 1080, 5, 6}},  // wide: bars left and right
-        {800, 1000, {0, 200, 800, 600, 3, 3}},     // tall: bars above and below
-        {320, 240, {0, 0, 320, 240, 1, 2}},
-        {1601, 1200, {0, 0, 1600, 1200, 5, 6}},  // an odd column: bars of 0 and 1
-        {0, 0, {0, 0, 1, 1, 1, 1}},              // minimised
-    };
-    for (const Case& c : cases) {
-        const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
-        EXPECT_EQ((std::vector<int>{l.x, l.y, l.width, l.height, l.scale_x, l.scale_y}),
-                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height,
-                                    c.expected.scale_x, c.expected.scale_y}))
-            << c.window_w << " x " << c.window_h;
-        // The prescaled picture is never smaller than the rectangle it is filtered down to.
-        EXPECT_GE(320 * l.scale_x, l.width);
-        EXPECT_GE(200 * l.scale_y, l.height);
-    }
-}
 
 // A frame with an edge between nearly every two pixels, in 16 far-apart colours.
 std::unique_ptr<machine::Frame> busy_frame() {

@@ -1,6 +1,9 @@
 // The page unpaced, with Esc pressed at a clock time: it shows the recorder's frames pixel
 // for pixel, ends with code 0, fetches nothing from elsewhere, and starts again as a new
-// run of the program in the same page.
+// run of the program in the same page. It lays its picture out as the window does: the
+// canvas fills the largest 4:3 rectangle of the tab, centred, and holds the frame scaled by
+// whole numbers to at least that size, following the tab as it is resized, in CSS pixels
+// at any pixel ratio.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -87,5 +90,30 @@ test('unpaced, the page shows the frames the recorder writes and ends with code 
     // Every request went to the page's own server and was answered, a favicon's too if any.
     assert.ok(requests.some((r) => r.url.endsWith('/retrace.wasm')), 'the requests are seen');
     assert.deepEqual(requests.filter((r) => !r.url.startsWith(server.url) || r.status !== 200), []);
+    await page.close();
+});
+
+test('the canvas takes the window\'s rectangle at every size of the tab', async () => {
+    const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=0`);
+    await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
+    const cases = [
+        // The tab's size, its device pixels a CSS pixel; the canvas's box in CSS pixels and
+        // its own size.
+        { width: 1111, height: 777, ratio: 1, box: [37, 0, 1036, 777], canvas: [1280, 800] },
+        { width: 800, height: 1000, ratio: 1, box: [0, 200, 800, 600], canvas: [960, 600] },
+        { width: 600, height: 450, ratio: 2, box: [0, 0, 600, 450], canvas: [1280, 1000] },
+    ];
+    for (const c of cases) {
+        await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio });
+        // The tab hears of its new size by the next frame it draws.
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+        const shown = await page.$eval('#screen', (screen) => ({
+            box: [screen.style.left, screen.style.top, screen.style.width, screen.style.height],
+            canvas: [screen.width, screen.height],
+        }));
+        assert.deepEqual(shown, { box: c.box.map((v) => `${v}px`), canvas: c.canvas },
+                         `${c.width} x ${c.height} at ${c.ratio}`);
+    }
+    assert.deepEqual(errors, []);
     await page.close();
 });

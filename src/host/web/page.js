@@ -33,7 +33,8 @@ const state = (window.retrace = {
 // The picture: the frame as the VGA showed it goes into a 320 x 200 picture, which is
 // scaled by whole numbers without smoothing onto the canvas; the browser then scales the
 // canvas, smoothly, down to the largest 4:3 rectangle of the tab. So the picture stays
-// sharp at any size, and no pixel is wider than its neighbour.
+// sharp at any size, and no pixel is wider than its neighbour. The module lays it out, as
+// it does the window's.
 const picture = document.createElement('canvas');
 picture.width = 320;
 picture.height = 200;
@@ -46,35 +47,12 @@ function draw() {
     screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
 }
 
+let pixelRatio = 1;  // device pixels a CSS pixel, as last laid out
 function layOut() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(window.innerWidth * ratio));
-    const height = Math.max(1, Math.round(window.innerHeight * ratio));
-    // A VGA monitor's 4:3, in device pixels; black bars fill the rest.
-    let w, h;
-    if (width * 3 >= height * 4) {
-        h = height;
-        w = Math.min(width, Math.floor((height * 4 + 1) / 3));
-    } else {
-        w = width;
-        h = Math.min(height, Math.floor((width * 3 + 2) / 4));
-    }
-    Object.assign(screen.style, {
-        left: `${Math.floor((width - w) / 2) / ratio}px`,
-        top: `${Math.floor((height - h) / 2) / ratio}px`,
-        width: `${w / ratio}px`,
-        height: `${h / ratio}px`,
-    });
-    const scaledWidth = 320 * Math.ceil(w / 320);
-    const scaledHeight = 200 * Math.ceil(h / 200);
-    if (screen.width !== scaledWidth || screen.height !== scaledHeight) {
-        screen.width = scaledWidth;
-        screen.height = scaledHeight;
-    }
-    draw();
+    pixelRatio = window.devicePixelRatio || 1;
+    module._retrace_lay_out(Math.max(1, Math.round(window.innerWidth * pixelRatio)),
+                            Math.max(1, Math.round(window.innerHeight * pixelRatio)));
 }
-window.addEventListener('resize', layOut);
-layOut();
 
 // The sound. Browsers start an audio context only after a gesture on the page; until
 // then the demo runs paced by the clock, silent, and says how to hear it.
@@ -138,6 +116,20 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 
 // What the module calls.
 const page = {
+    // In device pixels: the 4:3 rectangle, and the canvas's size, the picture scaled up.
+    placeScreen(x, y, width, height, canvasWidth, canvasHeight) {
+        Object.assign(screen.style, {
+            left: `${x / pixelRatio}px`,
+            top: `${y / pixelRatio}px`,
+            width: `${width / pixelRatio}px`,
+            height: `${height / pixelRatio}px`,
+        });
+        if (screen.width !== canvasWidth || screen.height !== canvasHeight) {
+            screen.width = canvasWidth;
+            screen.height = canvasHeight;
+        }
+        draw();
+    },
     showFrame(rgba, number, seconds) {
         frameImage.data.set(rgba);
         pictureContext.putImageData(frameImage, 0, 0);
@@ -184,5 +176,7 @@ async function run() {
 again.addEventListener('click', run);
 
 module = await createRetrace({ page });
+window.addEventListener('resize', layOut);
+layOut();
 if (!unpaced) openSound(module._retrace_sample_rate());
 run();

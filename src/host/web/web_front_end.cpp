@@ -16,6 +16,7 @@
 #include "host/colour.h"
 #include "host/keys.h"
 #include "host/pacing.h"
+#include "host/picture_layout.h"
 #include "machine/clock.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"
@@ -38,6 +39,10 @@ EM_JS(double, page_sound_queued, (), { return Module.page.soundQueued(); });
 // The next port code the page queued from a key event; negative when there is none.
 EM_JS(int, page_take_key, (), { return Module.page.takeKey(); });
 EM_JS(void, page_fault, (const char* what), { Module.page.fault(UTF8ToString(what)); });
+EM_JS(void, page_place_screen, (int x, int y, int width, int height, int canvas_width,
+                                int canvas_height), {
+    Module.page.placeScreen(x, y, width, height, canvas_width, canvas_height);
+});
 // clang-format on
 
 // The longest the browser waits for a turn while the PC runs without sleeping: behind its
@@ -45,9 +50,7 @@ EM_JS(void, page_fault, (const char* what), { Module.page.fault(UTF8ToString(wha
 // turns are spaced out, not taken every frame.
 constexpr double kTurnInterval = 0.05;
 
-double host_seconds() { return emscripten_get_now() / 1000.0; }
-
-class FrontEnd {
+class FrontEnd final : PacedFrontEnd {
 public:
     FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced), keys_(pc_->keyboard()) {
         // Unpaced, the sound would come far faster than it can be played: none is kept.
@@ -86,37 +89,27 @@ private:
     }
 
     void pace() {
-        if (!unpaced_) {
-            double queued = page_sound_queued();
-            if (queued >= 0.0) {
-                // A worklet that stops taking sound must not keep the page from its events:
-                // after a while the frame runs on regardless.
-                for (double slept = 0.0; queued >= 0.0 && slept < kMaxLag;
-                     queued = page_sound_queued()) {
-                    const double wait =
-                        sound_paced_wait(static_cast<std::size_t>(queued), machine::kSampleRate);
-                    if (wait <= 0.0) break;
-                    sleep_for(wait);
-                    slept += wait;
-                }
-            } else {
-                const double wait =
-                    clock_.wait(machine::cycles_to_seconds(pc_->now()), host_seconds());
-                if (wait > 0.0) sleep_for(wait);
-            }
-        }
-        if (host_seconds() - last_turn_ >= kTurnInterval) sleep_for(0.0);
+        if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+        if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
     }
 
-    void sleep_for(double seconds) {
+    // The pacing's questions: the worklet, the clock, a sleep.
+    SoundQueue sound() override {
+        const double queued = page_sound_queued();
+        if (queued < 0.0) return {};
+        return {SoundQueue::State::playing, static_cast<std::size_t>(queued)};
+    }
+
+    double host_seconds() override { return emscripten_get_now() / 1000.0; }
+
+    void sleep(double seconds) override {
         show(*frame_);
         emscripten_sleep(static_cast<unsigned>(seconds * 1000.0));
         last_turn_ = host_seconds();
     }
 
     void show(const machine::Frame& frame) {
-        std::array<Rgb8, 16> colours;
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = widen_dac(frame.colours[i]);
+        const std::array<Rgb8, 16> colours = shown_colours(frame);
         for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
             const Rgb8 c = colours[frame.pixels[i] & 15];
             rgba_[4 * i] = c.r;
@@ -131,7 +124,7 @@ private:
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
     const bool unpaced_;
     KeyFeed keys_;
-    WallClockPacer clock_;
+    Pacer pacer_;
     const machine::Frame* frame_ = nullptr;
     double last_turn_ = host_seconds();
     std::vector<std::uint8_t> rgba_ =
@@ -160,6 +153,15 @@ EMSCRIPTEN_KEEPALIVE int retrace_run(int unpaced, double escape_at) {
 
 // The chip's own rate, which the page asks its audio context for.
 EMSCRIPTEN_KEEPALIVE int retrace_sample_rate() { return machine::kSampleRate; }
+
+// The picture's place in a tab of `width` x `height` device pixels, as the window lays it
+// out: the 4:3 rectangle for the canvas, and the canvas's own size, the frame scaled by
+// whole numbers to at least that rectangle, which the browser then filters down to it.
+EMSCRIPTEN_KEEPALIVE void retrace_lay_out(int width, int height) {
+    const host::PictureLayout l = host::layout_picture(width, height);
+    host::page_place_screen(l.x, l.y, l.width, l.height, machine::Frame::kWidth * l.scale_x,
+                            machine::Frame::kHeight * l.scale_y);
+}
 
 EMSCRIPTEN_KEEPALIVE int retrace_port_code(int usage, int pressed, int repeat) {
     return host::port_code(static_cast<std::uint16_t>(usage), pressed != 0, repeat != 0);
