@@ -1,16 +1,19 @@
 # make run: build the demo (optimised) in build/ and start it.
-# make test: build everything with the sanitizers in build/test and run every test.
+# make test: build everything with the sanitizers in build/test, and the web page, and run
+# every test, the page's in a real browser.
+# make web: the demo as a web page in build/web; make serve-web serves it on this machine.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
 # leaves out the hour-long recording whose memory is measured).
 QUICK ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test bench deps deps-test deps-bench clean format format-check
+.PHONY: run test build build-test bench web serve-web deps deps-test deps-bench deps-web clean \
+	format format-check
 
 run: build
 	./build/retrace
 
-test: build-test
+test: build-test web
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 build: deps
@@ -18,11 +21,26 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 build-test: deps-test
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON \
+		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web
 	cmake --build build/test -j $(JOBS)
 
 bench: build deps-bench
 	QUICK=$(QUICK) bench/table.sh build
+
+# Debian's emscripten: its linker wants node's modules from Debian's path, and its default
+# emulator for the build's generators passes node a flag that node 20 refuses; without
+# fetch, its loader reads the generators' wasm from a file, as node must.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+
+web: deps-web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release \
+		-DRETRACE_WEB_DIR=$(CURDIR)/build/web "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch"
+	$(EMSCRIPTEN_ENV) cmake --build build/wasm -j $(JOBS)
+
+serve-web: web
+	python3 -u -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
 
 deps:
 	@./tools/install-deps
@@ -32,6 +50,9 @@ deps-test:
 
 deps-bench:
 	@./tools/install-deps bench
+
+deps-web:
+	@./tools/install-deps web
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/picture_layout.h"
 #include "host/png_writer.h"
 #include "host/vgm_writer.h"
 #include "machine/headless.h"
@@ -38,6 +39,28 @@ void BM_FramePng(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(host::encode_png(frame, {.vga_aspect = true}));
 }
 BENCHMARK(BM_FramePng)->Unit(benchmark::kMicrosecond);
+
+// The window scales every frame on the CPU to its place on the screen, 70 times a second.
+void BM_PictureScale(benchmark::State& state) {
+    machine::HeadlessOptions options = machine::press_escape_at(machine::seconds_to_cycles(3.0));
+    options.keep_frames = true;
+    const machine::HeadlessResult run = machine::run_headless(shell::run_program, options);
+    const host::PictureLayout layout =
+        host::layout_picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    host::PictureScaler scaler(layout);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(layout.width * layout.height));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        // Frame after frame, as the window gets them.
+        scaler.scale(run.frames[i++ % run.frames.size()], out.data(), layout.width * 4);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PictureScale)
+    ->Args({960, 720})
+    ->Args({1111, 777})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_VgmOfAMinute(benchmark::State& state) {
     const machine::HeadlessResult run = machine::run_headless(

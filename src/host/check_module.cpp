@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -37,19 +38,31 @@ struct Walk {
     std::set<unsigned> patterns, instruments, effects;
     unsigned rows = 0;
     unsigned long ticks = 0;
+    unsigned long later_ticks = 0;
 };
 
+double tick_rate(const data::ModuleSettings& s) {
+    const unsigned divisor = s.timer_divisor == 0 ? 0x10000u : s.timer_divisor;
+    return static_cast<double>(machine::kOscillatorHzNum) /
+           static_cast<double>(machine::kOscillatorHzDen * machine::kCyclesPerPitClock * divisor);
+}
+
 // Plays the song position by position as the tick handler moves it, jumps and speed
-// changes included, until it comes back to a row it has played: that is one pass.
+// changes included, until it comes back to a row it has played: that is one pass. The
+// passes after it go from that row round to it again, at the speeds its rows set, and
+// before the first of them at the speed the pass before ended with.
 Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
     const unsigned played = std::min<unsigned>(s.channel_count, data::kMaxPlayedChannels);
     Walk w;
-    std::vector<bool> seen(256 * data::kRowsPerPattern);
+    constexpr std::size_t kNotSeen = ~std::size_t{0};
+    std::vector<std::size_t> visit(256 * data::kRowsPerPattern, kNotSeen);
+    std::vector<std::optional<unsigned>> speed_set;  // by visit, the speed a row set
     std::uint8_t order_pos = 0;
     std::uint8_t row = 0;
     unsigned speed = kStartSpeed;
-    while (!seen[order_pos * data::kRowsPerPattern + row]) {
-        seen[order_pos * data::kRowsPerPattern + row] = true;
+    while (visit[order_pos * data::kRowsPerPattern + row] == kNotSeen) {
+        visit[order_pos * data::kRowsPerPattern + row] = speed_set.size();
+        speed_set.emplace_back();
         const std::uint8_t pattern = image[data::kOrderListAt + order_pos];
         w.patterns.insert(pattern);
         const std::size_t at =
@@ -60,7 +73,10 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
             const unsigned effect = cell[2] & 0x0Fu;
             const std::uint8_t param = cell[3];
             if (effect != 0 || param != 0) w.effects.insert(effect);
-            if (effect == 0xB) speed = param;
+            if (effect == 0xB) {
+                speed = param;
+                speed_set.back() = param;
+            }
             if (effect == 0xC) {
                 order_pos = static_cast<std::uint8_t>(param - 1);
                 row = 63;
@@ -79,6 +95,11 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
             order_pos = static_cast<std::uint8_t>(order_pos + 1);
             if (order_pos > s.last_order) order_pos = s.restart_order;
         }
+    }
+    for (std::size_t i = visit[order_pos * data::kRowsPerPattern + row]; i < speed_set.size();
+         ++i) {
+        speed = speed_set[i].value_or(speed);
+        w.later_ticks += speed == 0 ? 1 : speed;
     }
     return w;
 }
@@ -103,10 +124,7 @@ std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
 std::string describe_module(std::span<const std::uint8_t> image) {
     const data::ModuleSettings s = data::read_settings(image);
     const Walk w = walk(image, s);
-    const unsigned divisor = s.timer_divisor == 0 ? 0x10000u : s.timer_divisor;
-    const double tick_rate =
-        static_cast<double>(machine::kOscillatorHzNum) /
-        static_cast<double>(machine::kOscillatorHzDen * machine::kCyclesPerPitClock * divisor);
+    const double rate = tick_rate(s);
 
     char line[160];
     std::string text;
@@ -128,9 +146,15 @@ std::string describe_module(std::span<const std::uint8_t> image) {
     text += "effects used: " + list(w.effects, true) + "\n";
     std::snprintf(line, sizeof line,
                   "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
-                  static_cast<double>(w.ticks) / tick_rate, w.rows, w.ticks, tick_rate);
+                  static_cast<double>(w.ticks) / rate, w.rows, w.ticks, rate);
     text += line;
     return text;
+}
+
+SongPasses song_passes(std::span<const std::uint8_t> image) {
+    const data::ModuleSettings s = data::read_settings(image);
+    const Walk w = walk(image, s);
+    return {.first_ticks = w.ticks, .later_ticks = w.later_ticks, .tick_rate = tick_rate(s)};
 }
 
 void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,

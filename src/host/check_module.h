@@ -25,6 +25,20 @@ std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 // of one pass, for a module that check_module found valid.
 std::string describe_module(std::span<const std::uint8_t> image);
 
+// How long a valid module's song plays, in the player's ticks: the first pass, from the
+// start until the song comes back to a row it has played, and each pass after it, from
+// that row round to it again, which differs from the first when the song comes back to
+// a later position or at another speed.
+struct SongPasses {
+    unsigned long first_ticks;
+    unsigned long later_ticks;
+    double tick_rate;  // ticks a second, as the module's divisor sets the timer
+    unsigned long ticks(unsigned passes) const {
+        return passes == 0 ? 0 : first_ticks + (passes - 1) * later_ticks;
+    }
+};
+SongPasses song_passes(std::span<const std::uint8_t> image);
+
 // Checks FILE, or the embedded module when there is none, as the program would play it
 // (chip writes waiting). Writes the description to `out`; for an invalid module writes
 // each error to `err` and throws UsageError; the file is read by read_module_file.

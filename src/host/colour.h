@@ -1,6 +1,8 @@
 // The DAC's 6-bit components as the 8-bit ones that files and windows want.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "machine/vga.h"
@@ -20,6 +22,13 @@ struct Rgb8 {
 
 constexpr Rgb8 widen_dac(machine::Rgb6 colour) {
     return {widen_dac(colour.r), widen_dac(colour.g), widen_dac(colour.b)};
+}
+
+// What each of the frame's pixel values 0-15 shows.
+constexpr std::array<Rgb8, 16> shown_colours(const machine::Frame& frame) {
+    std::array<Rgb8, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = widen_dac(frame.colours[i]);
+    return colours;
 }
 
 }  // namespace host

@@ -20,7 +20,8 @@ void write_file(const std::filesystem::path& path, std::span<const unsigned char
 
 }  // namespace
 
-FrameDirectory::FrameDirectory(std::filesystem::path directory) : directory_(std::move(directory)) {
+FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
+    : directory_(std::move(directory)), shape_(shape) {
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
@@ -54,7 +55,7 @@ std::string FrameDirectory::file_name(std::uint64_t frame_number) {
 void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
     // The listener's frame is gone when it returns: the worker gets a copy.
     auto copy = std::make_shared<const machine::Frame>(frame);
-    encoders.submit([copy] { return encode_png(*copy, {.vga_aspect = true}); },
+    encoders.submit([copy, shape = shape_] { return encode_png(*copy, shape); },
                     [path = temporary_ / file_name(frame.number)](WorkerPool::Bytes png) {
                         write_file(path, png);
                     });

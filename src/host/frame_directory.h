@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/png_writer.h"
 #include "host/worker_pool.h"
 #include "machine/vga.h"
 
@@ -16,7 +17,9 @@ class FrameDirectory {
 public:
     // DIR may exist only as an empty directory: the frames of an earlier run are never
     // mixed with, or silently replaced by, a new one.
-    explicit FrameDirectory(std::filesystem::path directory);
+    // Each frame is written in `shape`: by default 320 x 200 with the pHYs of the 4:3
+    // monitor.
+    explicit FrameDirectory(std::filesystem::path directory, PngShape shape = {.vga_aspect = true});
     ~FrameDirectory();
     FrameDirectory(const FrameDirectory&) = delete;
     FrameDirectory& operator=(const FrameDirectory&) = delete;
@@ -30,6 +33,7 @@ public:
 
 private:
     std::filesystem::path directory_;
+    PngShape shape_;
     std::filesystem::path temporary_;
     std::string listing_;
     bool committed_ = false;

@@ -10,38 +10,44 @@ namespace host {
 
 namespace {
 
+// The keyboard page's usages: the letters from 0x04 in the alphabet's order, the digits
+// 1 to 9 and then 0 from 0x1E, the rest by their numbers (HID Usage Tables, section 10).
+constexpr std::uint16_t letter(char c) { return static_cast<std::uint16_t>(0x04 + (c - 'a')); }
+constexpr std::uint16_t digit(char c) {
+    return c == '0' ? 0x27 : static_cast<std::uint16_t>(0x1E + (c - '1'));
+}
+
 // Code set 1 of the main block: the key numbers of the first PC keyboard, which that
 // keyboard sent as its codes.
 // clang-format off
-constexpr std::pair<SDL_Scancode, std::uint8_t> kMainBlock[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01},
-    {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
-    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07},
-    {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A},
-    {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_EQUALS, 0x0D},
-    {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
-    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12},
-    {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15},
-    {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_O, 0x18},
-    {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
-    {SDL_SCANCODE_LCTRL, 0x1D},
-    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20},
-    {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
-    {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26},
-    {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
-    {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_BACKSLASH, 0x2B},
-    {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E},
-    {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_N, 0x31},
-    {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
-    {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LALT, 0x38},
-    {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A},
+constexpr std::pair<std::uint16_t, std::uint8_t> kMainBlock[] = {
+    {0x29, 0x01},  // Esc
+    {digit('1'), 0x02}, {digit('2'), 0x03}, {digit('3'), 0x04}, {digit('4'), 0x05},
+    {digit('5'), 0x06}, {digit('6'), 0x07}, {digit('7'), 0x08}, {digit('8'), 0x09},
+    {digit('9'), 0x0A}, {digit('0'), 0x0B},
+    {0x2D, 0x0C}, {0x2E, 0x0D}, {0x2A, 0x0E}, {0x2B, 0x0F},  // - = Backspace Tab
+    {letter('q'), 0x10}, {letter('w'), 0x11}, {letter('e'), 0x12}, {letter('r'), 0x13},
+    {letter('t'), 0x14}, {letter('y'), 0x15}, {letter('u'), 0x16}, {letter('i'), 0x17},
+    {letter('o'), 0x18}, {letter('p'), 0x19},
+    {0x2F, 0x1A}, {0x30, 0x1B}, {0x28, 0x1C}, {0xE0, 0x1D},  // [ ] Enter, left Ctrl
+    {letter('a'), 0x1E}, {letter('s'), 0x1F}, {letter('d'), 0x20}, {letter('f'), 0x21},
+    {letter('g'), 0x22}, {letter('h'), 0x23}, {letter('j'), 0x24}, {letter('k'), 0x25},
+    {letter('l'), 0x26},
+    {0x33, 0x27}, {0x34, 0x28}, {0x35, 0x29},  // ; ' `
+    {0xE1, 0x2A}, {0x31, 0x2B},  // left Shift, backslash
+    {letter('z'), 0x2C}, {letter('x'), 0x2D}, {letter('c'), 0x2E}, {letter('v'), 0x2F},
+    {letter('b'), 0x30}, {letter('n'), 0x31}, {letter('m'), 0x32},
+    {0x36, 0x33}, {0x37, 0x34}, {0x38, 0x35}, {0xE5, 0x36},  // , . / right Shift
+    {0xE2, 0x38}, {0x2C, 0x39}, {0x39, 0x3A},  // left Alt, Space, Caps Lock
 };
 // clang-format on
 
-constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> make_table() {
-    std::array<std::uint8_t, SDL_NUM_SCANCODES> table{};
-    for (const auto& [key, code] : kMainBlock) table[key] = code;
+// Up to the last of the modifier keys' usages (right GUI, 0xE7).
+constexpr std::size_t kUsages = 0xE8;
+
+constexpr std::array<std::uint8_t, kUsages> make_table() {
+    std::array<std::uint8_t, kUsages> table{};
+    for (const auto& [usage, code] : kMainBlock) table[usage] = code;
     return table;
 }
 
@@ -49,16 +55,12 @@ constexpr auto kTable = make_table();
 
 }  // namespace
 
-std::uint8_t set1_code(SDL_Scancode key) {
-    return key >= 0 && key < SDL_NUM_SCANCODES ? kTable[key] : 0;
-}
+std::uint8_t set1_code(std::uint16_t usage) { return usage < kUsages ? kTable[usage] : 0; }
 
-std::uint8_t port_code(const SDL_KeyboardEvent& event) {
-    const std::uint8_t code = set1_code(event.keysym.scancode);
-    if (code == 0 || event.repeat != 0) return 0;
-    return event.type == SDL_KEYDOWN
-               ? code
-               : static_cast<std::uint8_t>(code | platform::keyboard::kReleased);
+std::uint8_t port_code(std::uint16_t usage, bool pressed, bool repeat) {
+    const std::uint8_t code = set1_code(usage);
+    if (code == 0 || repeat) return 0;
+    return pressed ? code : static_cast<std::uint8_t>(code | platform::keyboard::kReleased);
 }
 
 void KeyFeed::send(machine::Cycles now, std::uint8_t code) {

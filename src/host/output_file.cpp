@@ -34,7 +34,7 @@ void OutputFile::write(std::span<const unsigned char> bytes) {
         throw HostError("cannot write " + describe(path_, errno));
 }
 
-void OutputFile::commit() {
+void OutputFile::close() {
     const bool failed = std::ferror(file_) != 0;
     const int flushed = std::fflush(file_);
     const int error = errno;
@@ -45,6 +45,10 @@ void OutputFile::commit() {
         std::filesystem::remove(temporary_, ignored);
         throw HostError("cannot write " + describe(path_, error ? error : EIO));
     }
+}
+
+void OutputFile::commit() {
+    close();
     std::error_code rename_error;
     std::filesystem::rename(temporary_, path_, rename_error);
     if (rename_error) {
@@ -52,6 +56,19 @@ void OutputFile::commit() {
         std::filesystem::remove(temporary_, ignored);
         throw HostError("cannot write " + path_.string() + ": " + rename_error.message());
     }
+}
+
+bool OutputFile::commit_if_new() {
+    close();
+    // A second name for the written file fails, and changes nothing, if the name is
+    // taken; a rename would replace what is there.
+    const int linked = ::link(temporary_.c_str(), path_.c_str());
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    if (linked == 0) return true;
+    if (error == EEXIST) return false;
+    throw HostError("cannot write " + describe(path_, error));
 }
 
 }  // namespace host

@@ -39,8 +39,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Flushes, closes and renames into place; throws HostError if any of it failed.
     void commit();
+    // The same, but a file already at the path stays as it is: then the written one is
+    // removed and the answer is false.
+    bool commit_if_new();
 
 private:
+    void close();  // throws HostError, and removes the written file, if writing failed
+
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;

@@ -17,6 +17,9 @@ struct PngShape {
     bool vga_aspect = false;
 };
 
+// A screenshot is 5 x 6 times the frame: square pixels at 1,600 x 1,200.
+inline constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
+
 std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shape);
 
 }  // namespace host

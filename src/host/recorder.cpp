@@ -1,17 +1,25 @@
 #include "host/recorder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "data/module.h"
+#include "host/check_module.h"
+#include "host/fade_out.h"
 #include "host/frame_directory.h"
 #include "host/output_file.h"
+#include "host/pass_clock.h"
 #include "host/png_writer.h"
 #include "host/program_inputs.h"
+#include "host/resampler.h"
 #include "host/trace_writer.h"
 #include "host/vgm_writer.h"
+#include "host/video_format.h"
 #include "host/video_pipe.h"
 #include "host/wav_writer.h"
 #include "host/worker_pool.h"
@@ -26,8 +34,8 @@ namespace {
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
 constexpr double kMaxSeconds = 24 * 3600.0;
-// Screenshots are 5 x 6 times the frame: square pixels at 1,600 x 1,200.
-constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
+// Above the VGA's own rate a frame would only be shown twice.
+constexpr unsigned kMaxVideoFps = 70;
 
 struct Screenshot {
     machine::Cycles at;
@@ -48,7 +56,8 @@ Screenshot parse_screenshot(const std::string& request, double seconds) {
         throw UsageError("--screenshot wants SECONDS:FILE, not \"" + request + "\"");
     if (at >= seconds) {
         char text[64];
-        std::snprintf(text, sizeof text, ": Esc ends the recording at %g s, before that", seconds);
+        std::snprintf(text, sizeof text, ": Esc ends the recording at %.2f s, before that",
+                      seconds);
         throw UsageError("--screenshot " + request + text);
     }
     return {machine::seconds_to_cycles(at), request.substr(colon + 1), nullptr};
@@ -139,36 +148,121 @@ private:
     bool drawn_ = false;
 };
 
+PngShape frames_shape(const std::string& scale) {
+    if (scale == "1x1") return {.vga_aspect = true};
+    if (scale == "5x6") return kScreenshotShape;
+    throw UsageError(
+        "--frames-scale is 1x1 (320 x 200, pixels 6:5 as the VGA drew them) or 5x6 "
+        "(1,600 x 1,200, square pixels), not \"" +
+        scale + "\"");
+}
+
+// The options that shape one output make no sense without it.
+void refuse_orphan_options(const RecordOptions& options) {
+    const auto need = [](bool given, bool output, const char* option, const char* owner) {
+        if (given && !output)
+            throw UsageError(std::string(option) + " shapes " + owner + ", which is not asked for");
+    };
+    need(options.rate.has_value(), options.wav.has_value(), "--rate", "--wav");
+    need(options.fade != 0.0, options.wav.has_value(), "--fade", "--wav");
+    need(options.frames_scale != "1x1", options.frames.has_value(), "--frames-scale", "--frames");
+    need(options.video_fps.has_value(), options.video.has_value(), "--video-fps", "--video");
+    if (options.seconds && options.loops)
+        throw UsageError("--seconds and --loops both say when to stop; give one");
+}
+
+// The title the files carry: the module file's name without its extension, or ours.
+struct Title {
+    std::string utf8 = "retrace";
+    std::u16string utf16 = u"retrace";
+};
+
+Title title_of(const std::optional<std::filesystem::path>& module) {
+    Title title;
+    if (!module) return title;
+    try {
+        title = {module->stem().string(), module->stem().u16string()};
+    } catch (const std::exception&) {  // a name that is not UTF-8 keeps ours
+    }
+    return title;
+}
+
 }  // namespace
 
 int record(const RecordOptions& options) {
-    if (!(options.seconds >= 0.0) || options.seconds > kMaxSeconds)
+    refuse_orphan_options(options);
+    if (options.seconds && (!(*options.seconds >= 0.0) || *options.seconds > kMaxSeconds))
         throw UsageError("--seconds must be between 0 and 86400");
+    const unsigned loops = options.loops.value_or(1);
+    if (loops == 0) throw UsageError("--loops must be 1 or more");
+    const int rate = options.rate.value_or(machine::kSampleRate);
+    check_rate_option(rate);
+    if (options.video_fps && (*options.video_fps == 0 || *options.video_fps > kMaxVideoFps))
+        throw UsageError("--video-fps must be between 1 and 70");
+    const PngShape frame_shape = frames_shape(options.frames_scale);
+    if (options.video) video_container(*options.video);
 
     // Another module or message is checked before any output exists.
     const ProgramInputs inputs = load_program_inputs(options.module, options.message);
     const SelectedInputs selected(inputs);
+    const SongPasses song =
+        song_passes(inputs.module.empty() ? data::embedded_module()
+                                          : std::span<const std::uint8_t>(inputs.module));
+    // How long the run lasts until Esc, as far as it is known before it runs: a song's
+    // ticks are a little longer in the program than the divisor makes them.
+    const double length =
+        options.seconds.value_or(static_cast<double>(song.ticks(loops)) / song.tick_rate);
+    if (length > kMaxSeconds) {
+        char text[96];
+        std::snprintf(text, sizeof text, "--loops %u: %.0f s of song, more than 86400", loops,
+                      length);
+        throw UsageError(text);
+    }
+    if (!(options.fade >= 0.0) || options.fade > length) {
+        char text[96];
+        std::snprintf(text, sizeof text, "--fade must be between 0 and the recording's %.2f s",
+                      length);
+        throw UsageError(text);
+    }
 
-    const machine::Cycles esc_at = machine::seconds_to_cycles(options.seconds);
-    machine::HeadlessOptions run = machine::press_escape_at(esc_at);
-    run.deadline = esc_at + machine::seconds_to_cycles(kShutdownGraceSeconds);
+    machine::HeadlessOptions run;
+    if (options.seconds) {
+        const machine::Cycles esc_at = machine::seconds_to_cycles(length);
+        run = machine::press_escape_at(esc_at);
+        run.deadline = esc_at + machine::seconds_to_cycles(kShutdownGraceSeconds);
+    } else {
+        run.deadline = machine::seconds_to_cycles(2 * length + kShutdownGraceSeconds);
+    }
 
     // Every output is opened before the run, so that a path that cannot be written fails
     // at once rather than after a long recording.
     std::vector<Screenshot> screenshots;
     for (const std::string& request : options.screenshots)
-        screenshots.push_back(parse_screenshot(request, options.seconds));
+        screenshots.push_back(parse_screenshot(request, length));
     refuse_repeated_outputs(options, screenshots);
     for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
     std::unique_ptr<FrameDirectory> frames;
-    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames);
+    if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames, frame_shape);
     std::unique_ptr<OutputFile> vgm_file;
     if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
+    const Title title = title_of(options.module);
     std::unique_ptr<OutputFile> wav_file;
     std::unique_ptr<WavWriter> wav;
+    // The chip's samples, resampled, then faded, on their way into the WAV.
+    std::unique_ptr<FadeOut> wav_fade;
+    std::unique_ptr<Resampler> wav_rate;
     if (options.wav) {
         wav_file = std::make_unique<OutputFile>(*options.wav);
-        wav = std::make_unique<WavWriter>(*wav_file, machine::kSampleRate);
+        wav = std::make_unique<WavWriter>(*wav_file, rate);
+        // libsndfile adds its version to a software string that does not name it, and
+        // the file's bytes would change with the library.
+        wav->tag(title.utf8, "retrace-tool record (libsndfile)");
+        wav_fade =
+            std::make_unique<FadeOut>(static_cast<std::size_t>(std::llround(options.fade * rate)),
+                                      [&wav](std::span<const std::int16_t> s) { wav->write(s); });
+        wav_rate = std::make_unique<Resampler>(
+            machine::kSampleRate, rate,
+            [&wav_fade](std::span<const std::int16_t> s) { wav_fade->write(s); });
     }
     std::unique_ptr<OutputFile> trace_file;
     std::unique_ptr<TraceWriter> trace;
@@ -178,12 +272,21 @@ int record(const RecordOptions& options) {
         run.observer = trace.get();
     }
     std::unique_ptr<VideoPipe> video;
-    if (options.video) video = std::make_unique<VideoPipe>(*options.video);
+    if (options.video)
+        video = std::make_unique<VideoPipe>(*options.video, options.video_fps.value_or(0));
     // The PNGs, frames and screenshots, are compressed on every core. Made after the
     // outputs it writes to, it is gone before them when an error ends the run.
     WorkerPool encoders;
 
-    Progress progress(options.progress, options.seconds);
+    // A whole song: Esc is pressed as the last pass ends, which only the run can tell.
+    std::unique_ptr<PassClock> passes;
+    if (!options.seconds) {
+        passes = std::make_unique<PassClock>(song, loops, run.observer);
+        run.observer = passes.get();
+        run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
+    }
+
+    Progress progress(options.progress, length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
         if (g_interrupted) throw Interrupted();
         progress.at(shown.retrace_cycle());
@@ -198,7 +301,7 @@ int record(const RecordOptions& options) {
         }
     };
     run.on_samples = [&](std::span<const std::int16_t> samples) {
-        if (wav) wav->write(samples);
+        if (wav) wav_rate->write(samples);
         if (video) video->add_samples(samples);
     };
 
@@ -214,9 +317,17 @@ int record(const RecordOptions& options) {
     // What can still fail goes first, so that a failure leaves no file behind.
     encoders.finish();
     if (video) video->finish();
-    if (wav) wav->finish();
+    if (wav) {
+        wav_rate->finish();
+        wav_fade->finish();
+        wav->finish();
+    }
     if (trace) trace->finish();
-    if (vgm_file) vgm_file->write(encode_vgm(result.chip_writes, result.end_cycle, u"retrace"));
+    if (vgm_file) {
+        vgm_file->write(passes
+                            ? passes->encode_vgm(result.chip_writes, result.end_cycle, title.utf16)
+                            : encode_vgm(result.chip_writes, result.end_cycle, title.utf16));
+    }
     if (g_interrupted) throw Interrupted();
 
     for (Screenshot& shot : screenshots) shot.file->commit();

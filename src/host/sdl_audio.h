@@ -23,7 +23,8 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    void start();
+    // Paused, as it opens, the device plays silence and takes nothing from the ring.
+    void set_paused(bool paused);
     // False once the device has gone (unplugged, its server ended).
     bool playing() const;
 

@@ -2,11 +2,7 @@
 
 #include <SDL.h>
 
-#include <cstdint>
-#include <string>
-
-#include "host/colour.h"
-#include "host/picture_layout.h"
+#include <cstring>
 
 namespace host {
 
@@ -19,6 +15,24 @@ constexpr int kInitialHeight = 720;
     throw NoDisplay(std::string(what) + ": " + SDL_GetError());
 }
 
+// Mesa draws OpenGL on the CPU where there is no GPU (a virtual machine, a remote or
+// virtual X server): there the demo took 72% of a core at 960 x 720, against 8% with
+// SDL's own software renderer for the same copy, so that one draws instead.
+bool draws_on_the_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, of the OpenGL headers
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(name, cpu)) return true;
+    return false;
+}
+
 }  // namespace
 
 Window::Window() {
@@ -29,59 +43,61 @@ Window::Window() {
     SDL_SetWindowMinimumSize(window_, machine::Frame::kWidth / 2, machine::Frame::kHeight * 3 / 5);
     // The frame loop is paced by the sound, never by the display's refresh.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && draws_on_the_cpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        // Else SDL would back the software renderer's window with an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) fail("cannot draw into the window");
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 machine::Frame::kWidth, machine::Frame::kHeight);
-    if (!picture_) fail("cannot make a texture");
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
 }
 
 Window::~Window() {
-    if (scaled_) SDL_DestroyTexture(scaled_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void Window::present(const machine::Frame& frame) {
-    using machine::Frame;
-    std::uint32_t colours[16];
-    for (unsigned i = 0; i < 16; ++i) {
-        const Rgb8 c = widen_dac(frame.colours[i]);
-        colours[i] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-    }
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < Frame::kHeight; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) + y * pitch);
-        const std::uint8_t* source = &frame.pixels[static_cast<std::size_t>(y * Frame::kWidth)];
-        for (int x = 0; x < Frame::kWidth; ++x) row[x] = colours[source[x] & 15];
-    }
-    SDL_UnlockTexture(picture_);
+void Window::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The desktop's own resolution: no mode change, and the picture is scaled as ever.
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
 
+void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::present(const machine::Frame& frame) {
     int width, height;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
     const PictureLayout layout = layout_picture(width, height);
-    if (!scaled_ || layout.scale_x != scaled_x_ || layout.scale_y != scaled_y_) {
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        scaled_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                              Frame::kWidth * layout.scale_x, Frame::kHeight * layout.scale_y);
-        if (!scaled_) return;
-        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-        scaled_x_ = layout.scale_x;
-        scaled_y_ = layout.scale_y;
+    if (!picture_ || layout.width != layout_.width || layout.height != layout_.height) {
+        if (picture_) SDL_DestroyTexture(picture_);
+        // No alpha, so that the copy is a copy and not a blend.
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     layout.width, layout.height);
+        if (!picture_) return;
+        scaler_ = std::make_unique<PictureScaler>(layout);
     }
-    SDL_SetRenderTarget(renderer_, scaled_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    layout_ = layout;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
+    scaler_->scale(frame, pixels, pitch);
+    SDL_UnlockTexture(picture_);
+
+    // Only the bars are filled: the picture covers the rest.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    const SDL_Rect bars[] = {
+        {0, 0, layout.x, height},
+        {layout.x + layout.width, 0, width - layout.x - layout.width, height},
+        {0, 0, width, layout.y},
+        {0, layout.y + layout.height, width, height - layout.y - layout.height},
+    };
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
     const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-    SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
+    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 

@@ -1,9 +1,13 @@
 // The window that shows the virtual PC's picture: titled "retrace", 960 x 720 to begin
-// with, resizable, the picture letterboxed at 4:3 (see picture_layout.h).
+// with, resizable, the picture letterboxed at 4:3 and scaled on the CPU (see
+// picture_layout.h), so that the renderer draws each frame in one plain copy.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "host/picture_layout.h"
 #include "machine/vga.h"
 
 struct SDL_Window;
@@ -26,14 +30,15 @@ public:
     Window& operator=(const Window&) = delete;
 
     void present(const machine::Frame& frame);
+    void toggle_full_screen();
+    void set_title(const std::string& title);
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 320 x 200, the frame as shown
-    SDL_Texture* scaled_ = nullptr;   // the picture scaled by whole numbers
-    int scaled_x_ = 0;
-    int scaled_y_ = 0;
+    SDL_Texture* picture_ = nullptr;  // the picture at its rectangle's size
+    PictureLayout layout_{};
+    std::unique_ptr<PictureScaler> scaler_;
 };
 
 }  // namespace host

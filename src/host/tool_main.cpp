@@ -26,23 +26,49 @@ int main(int argc, char** argv) {
     host::RecordOptions record;
     CLI::App* record_cmd = app.add_subcommand(
         "record", "Run the demo unpaced until Esc is pressed at a clock time, and write files");
-    record_cmd->add_option("--seconds", record.seconds, "Clock time at which Esc is pressed")
-        ->default_val(60.0);
+    record_cmd
+        ->add_option("--seconds", record.seconds,
+                     "Clock time at which Esc is pressed; without it, Esc is pressed as "
+                     "the song ends (one pass: 70.4 s for the demo's own)")
+        ->type_name("SECONDS");
+    record_cmd
+        ->add_option("--loops", record.loops,
+                     "Without --seconds: the passes of the song to record (default 1); "
+                     "the VGM loops from the second")
+        ->type_name("N");
     record_cmd->add_option("--trace", record.trace,
                            "Every port access: cycle, in/out, port, width, value (tab-separated)");
     record_cmd->add_option("--wav", record.wav, "The chip's sound: mono 16-bit WAV at 49,716 Hz");
+    record_cmd
+        ->add_option("--rate", record.rate,
+                     "--wav's sample rate, such as 44100 or 48000 (resampled by libsoxr); "
+                     "default the chip's own, 49,716 Hz")
+        ->type_name("HZ");
+    record_cmd->add_option("--fade", record.fade, "Fade out the last SECONDS of --wav")
+        ->type_name("SECONDS");
     record_cmd->add_option("--vgm", record.vgm,
                            "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag");
     record_cmd->add_option(
         "--frames", record.frames,
         "Every displayed frame as DIR/frame-NNNNNN.png (320 x 200, palette, pHYs 6:5) and "
         "DIR/frames.tsv (frame, retrace cycle, start address); DIR must be new or empty");
+    record_cmd
+        ->add_option("--frames-scale", record.frames_scale,
+                     "1x1 (default) or 5x6: --frames at 1,600 x 1,200 with square pixels, "
+                     "for viewers that ignore pHYs")
+        ->type_name("1x1|5x6");
     record_cmd->add_option("--screenshot", record.screenshots,
                            "SECONDS:FILE: the frame shown at that clock time as a 1,600 x 1,200 "
                            "palette PNG; may be given more than once");
     record_cmd->add_option("--video", record.video,
-                           "An MP4 (H.264 1,600 x 1,200 at 70.086 Hz, AAC sound), made by ffmpeg "
-                           "from PATH");
+                           "A video at 1,600 x 1,200 and 70.086 frames a second, made by ffmpeg "
+                           "from PATH, as its name says: .mp4 or .mkv (H.264, AAC), .webm (VP9, "
+                           "Opus)");
+    record_cmd
+        ->add_option("--video-fps", record.video_fps,
+                     "--video at this many frames a second (such as 60), each showing the "
+                     "picture on the screen at its time")
+        ->type_name("N");
     record_cmd->add_option("--module", record.module,
                            "Play this module instead of the embedded one (checked first)");
     record_cmd->add_option("--message", record.message,
@@ -87,10 +113,16 @@ int main(int argc, char** argv) {
     check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out");
 
     std::filesystem::path vgm_in, wav_out;
+    int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd = app.add_subcommand(
         "vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV at 49,716 Hz");
     vgm2wav_cmd->add_option("IN", vgm_in, "VGM file (uncompressed)")->required();
     vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->required();
+    vgm2wav_cmd
+        ->add_option("--rate", wav_rate,
+                     "The WAV's sample rate, such as 44100 or 48000 (resampled by "
+                     "libsoxr); default the chip's own, 49,716 Hz")
+        ->type_name("HZ");
     vgm2wav_cmd->footer(
         "Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
 
@@ -109,7 +141,7 @@ int main(int argc, char** argv) {
         if (*dump_cmd) host::dump_data(dump_dir);
         if (*compile_cmd) return host::compile_song(song_in, song_out, std::cerr);
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
-        if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out);
+        if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out, wav_rate);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;

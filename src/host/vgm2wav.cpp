@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/resampler.h"
 #include "host/wav_writer.h"
 #include "machine/clock.h"
 #include "machine/opl2/synth.h"
@@ -146,7 +147,8 @@ void render_vgm(std::span<const std::uint8_t> file,
     render_until(log_time);
 }
 
-void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out) {
+void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate) {
+    check_rate_option(rate);
     std::ifstream stream(in, std::ios::binary);
     if (!stream) throw UsageError("cannot read " + in.string() + ": " + std::strerror(errno));
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream),
@@ -155,8 +157,12 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out) 
 
     // Everything is checked while rendering, before the output is committed.
     OutputFile output(out);
-    WavWriter wav(output, static_cast<int>(kChipRate));
-    render_vgm(file, [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
+    WavWriter wav(output, rate);
+    Resampler resampler(static_cast<int>(kChipRate), rate,
+                        [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
+    render_vgm(file,
+               [&resampler](std::span<const std::int16_t> samples) { resampler.write(samples); });
+    resampler.finish();
     wav.finish();
     output.commit();
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "machine/clock.h"
+
 namespace host {
 
 // Renders `file` (a whole VGM image) and hands the samples to `sink` in blocks, in order.
@@ -16,7 +18,9 @@ namespace host {
 void render_vgm(std::span<const std::uint8_t> file,
                 const std::function<void(std::span<const std::int16_t>)>& sink);
 
-// Reads IN, writes OUT as WAV; OUT appears only when complete.
-void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out);
+// Reads IN, writes OUT as WAV at `rate` (resampled when it is not the chip's 49,716 Hz);
+// OUT appears only when complete. A rate outside 8,000 to 192,000 Hz is a UsageError.
+void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out,
+             int rate = machine::kSampleRate);
 
 }  // namespace host

@@ -12,6 +12,8 @@ constexpr std::size_t kEofOffset = 0x04;
 constexpr std::size_t kVersion = 0x08;
 constexpr std::size_t kGd3Offset = 0x14;
 constexpr std::size_t kTotalSamples = 0x18;
+constexpr std::size_t kLoopOffset = 0x1C;
+constexpr std::size_t kLoopSamples = 0x20;
 constexpr std::size_t kDataOffset = 0x34;
 constexpr std::size_t kYm3812Clock = 0x50;
 
@@ -54,10 +56,18 @@ void append_wait(std::vector<unsigned char>& out, std::uint64_t samples) {
 }
 
 // GD3 1.00: eleven NUL-terminated UTF-16LE strings: track, game, system and author, each
-// in English and Japanese, then date, the converter and notes.
+// in English and Japanese, then date, the converter and notes. The date is retrace's own
+// release, the same in every file, so that the same arguments give the same bytes.
 void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
+    // clang-format off
     const std::u16string_view fields[11] = {
-        title, u"", u"", u"", u"PC (YM3812)", u"", u"", u"", u"", u"retrace-tool record", u""};
+        title,          u"",  // track
+        u"",            u"",  // game
+        u"PC / YM3812", u"",  // system
+        u"retrace",     u"",  // author
+        u"2026", u"retrace-tool record", u"",  // date, converter, notes
+    };
+    // clang-format on
     std::vector<unsigned char> text;
     for (std::u16string_view field : fields) {
         for (char16_t c : field) {
@@ -76,7 +86,8 @@ void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
 }  // namespace
 
 std::vector<unsigned char> encode_vgm(std::span<const machine::ChipWrite> writes,
-                                      machine::Cycles end, std::u16string_view title) {
+                                      machine::Cycles end, std::u16string_view title,
+                                      std::optional<machine::Cycles> loop_start) {
     std::vector<unsigned char> out(kHeaderSize, 0);
     for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>("Vgm "[i]);
     put32(out, kVersion, kVersion151);
@@ -86,8 +97,19 @@ std::vector<unsigned char> encode_vgm(std::span<const machine::ChipWrite> writes
     // Each wait is the difference of two positions on the one sample clock, so that no
     // rounding builds up however many writes there are.
     std::uint64_t position = 0;
+    // The loop point falls between two commands, the wait that spans it split in two.
+    std::optional<std::uint64_t> loop_at;
+    std::size_t loop_offset = 0;
+    if (loop_start) loop_at = vgm_samples_at(*loop_start);
+    const auto place_loop = [&](std::uint64_t until) {
+        if (!loop_at || loop_offset != 0 || *loop_at > until) return;
+        append_wait(out, *loop_at - position);
+        position = *loop_at;
+        loop_offset = out.size();
+    };
     for (const machine::ChipWrite& write : writes) {
         const std::uint64_t at = vgm_samples_at(write.cycle);
+        if (loop_start && write.cycle >= *loop_start) place_loop(at);
         append_wait(out, at - position);
         position = at;
         out.push_back(kWriteYm3812);
@@ -95,8 +117,13 @@ std::vector<unsigned char> encode_vgm(std::span<const machine::ChipWrite> writes
         out.push_back(write.value);
     }
     const std::uint64_t total = vgm_samples_at(end);
+    place_loop(total);
     append_wait(out, total - position);
     out.push_back(kEnd);
+    if (loop_offset != 0) {
+        put32(out, kLoopOffset, static_cast<std::uint32_t>(loop_offset - kLoopOffset));
+        put32(out, kLoopSamples, static_cast<std::uint32_t>(total - *loop_at));
+    }
 
     const std::size_t gd3_at = out.size();
     append_gd3(out, title);

@@ -27,35 +27,7 @@ constexpr int kSoundFd = 4;
 // ffmpeg may read either input ahead of the other without stalling us.
 constexpr std::size_t kFrameBytes = machine::Frame::kWidth * machine::Frame::kHeight * 3;
 constexpr std::size_t kVideoSlack = 8 * kFrameBytes;
-constexpr std::size_t kSoundSlack = machine::kSampleRate * 2;  // a second
-
-std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& output) {
-    // clang-format off
-    return {
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-        // Both inputs are described in full here; ffmpeg must not read ahead in one of them
-        // to learn about it while we wait to write the other.
-        // The VGA's frame rate exactly: the dot clock over 800 x 449 dots.
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
-        "-framerate", "25175000/359200", "-thread_queue_size", "64", "-probesize", "32",
-        "-analyzeduration", "0",
-        "-i", "pipe:" + std::to_string(kVideoFd),
-        "-f", "s16le", "-sample_rate", std::to_string(machine::kSampleRate), "-channels", "1", "-thread_queue_size", "256",
-        "-probesize", "32", "-analyzeduration", "0",
-        "-i", "pipe:" + std::to_string(kSoundFd),
-        "-vf", "scale=1600:1200:flags=neighbor",
-        // A fixed thread count: the encoder's choices, and so its bytes, depend on it.
-        "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-        "-threads", "4",
-        // AAC has no 49,716 Hz; 48 kHz is the nearest rate players expect.
-        "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
-        // No encoder versions or dates in the file.
-        "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
-        "-flags:a", "+bitexact", "-movflags", "+faststart",
-        "-f", "mp4", "-y", output.string(),
-    };
-    // clang-format on
-}
+constexpr std::size_t kSoundSlack = kVideoSampleRate * 2;  // a second
 
 // A pipe whose ends sit above the descriptors the child is given, so that placing them
 // there is always a real move.
@@ -84,7 +56,18 @@ std::string last_line(std::FILE* log) {
 
 }  // namespace
 
-VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
+VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps)
+    : file_(path),
+      fps_(fps),
+      resampler_(machine::kSampleRate, kVideoSampleRate, [this](std::span<const std::int16_t> s) {
+          std::vector<unsigned char>& out = sound_.pending;
+          for (const std::int16_t sample : s) {
+              const auto u = static_cast<std::uint16_t>(sample);
+              out.push_back(static_cast<unsigned char>(u));
+              out.push_back(static_cast<unsigned char>(u >> 8));
+          }
+      }) {
+    const VideoFormat format{.container = video_container(path), .fps = fps};
     // A dead ffmpeg must show up as a failed write that we report, not end us silently.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -110,7 +93,8 @@ VideoPipe::VideoPipe(const std::filesystem::path& path) : file_(path) {
     posix_spawn_file_actions_adddup2(&actions, video[0], kVideoFd);
     posix_spawn_file_actions_adddup2(&actions, sound[0], kSoundFd);
 
-    std::vector<std::string> arguments = ffmpeg_arguments(file_.temporary_path());
+    std::vector<std::string> arguments =
+        ffmpeg_arguments(format, file_.temporary_path(), kVideoFd, kSoundFd);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -155,21 +139,25 @@ void VideoPipe::add_frame(const machine::Frame& frame) {
             machine::dot_at(frame.retrace_cycle) / machine::kDotsPerFrame;
         const machine::Cycles shown_from = machine::retrace_start(vga_frame - 1);
         first_sample_ = (shown_from + machine::kCyclesPerSample - 1) / machine::kCyclesPerSample;
+        if (fps_ != 0) frame_rate_.emplace(shown_from, fps_);
         started_ = true;
     }
+    const std::uint64_t copies = frame_rate_ ? frame_rate_->copies(frame.retrace_cycle) : 1;
     Rgb8 colours[16];
     for (unsigned i = 0; i < 16; ++i) colours[i] = widen_dac(frame.colours[i]);
     std::vector<unsigned char>& out = video_.pending;
-    const std::size_t at = out.size();
-    out.resize(at + kFrameBytes);
-    unsigned char* p = out.data() + at;
-    for (std::uint8_t value : frame.pixels) {
-        const Rgb8 c = colours[value & 15];
-        *p++ = c.r;
-        *p++ = c.g;
-        *p++ = c.b;
+    for (std::uint64_t copy = 0; copy < copies; ++copy) {
+        const std::size_t at = out.size();
+        out.resize(at + kFrameBytes);
+        unsigned char* p = out.data() + at;
+        for (std::uint8_t value : frame.pixels) {
+            const Rgb8 c = colours[value & 15];
+            *p++ = c.r;
+            *p++ = c.g;
+            *p++ = c.b;
+        }
+        pump(kVideoSlack, kSoundSlack);
     }
-    pump(kVideoSlack, kSoundSlack);
 }
 
 void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
@@ -180,12 +168,7 @@ void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
     if (!started_ || samples_seen_ <= first_sample_) return;
     if (first < first_sample_)
         samples = samples.subspan(static_cast<std::size_t>(first_sample_ - first));
-    std::vector<unsigned char>& out = sound_.pending;
-    for (std::int16_t s : samples) {
-        const auto u = static_cast<std::uint16_t>(s);
-        out.push_back(static_cast<unsigned char>(u));
-        out.push_back(static_cast<unsigned char>(u >> 8));
-    }
+    resampler_.write(samples);
     pump(kVideoSlack, kSoundSlack);
 }
 
@@ -237,6 +220,7 @@ void VideoPipe::fail() {
 }
 
 void VideoPipe::finish() {
+    resampler_.finish();
     pump(0, 0);
     const int status = wait_for_ffmpeg();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail();

@@ -1,7 +1,7 @@
-// --video FILE: an MP4 (H.264 picture, AAC sound) made by ffmpeg from the run as it goes.
-// The frames go to ffmpeg as raw RGB at 320 x 200 and the exact VGA frame rate, the samples
-// as raw 16-bit mono at the chip's rate, each through its own pipe; ffmpeg scales the
-// picture 5 x 6 with nearest sampling, to square pixels at 1,600 x 1,200.
+// --video FILE: a video made by ffmpeg from the run as it goes, in the form the file's
+// name asks for (video_format.h). The frames go to ffmpeg as raw RGB at 320 x 200, at the
+// exact VGA frame rate or resampled in time to a steady rate of our choosing; the samples
+// as raw 16-bit mono, resampled here from the chip's rate; each through its own pipe.
 #pragma once
 
 #include <sys/types.h>
@@ -10,18 +10,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "host/frame_rate.h"
 #include "host/output_file.h"
+#include "host/resampler.h"
+#include "host/video_format.h"
 #include "machine/vga.h"
 
 namespace host {
 
 class VideoPipe {
 public:
-    // Starts ffmpeg (from PATH); throws HostError if it cannot.
-    explicit VideoPipe(const std::filesystem::path& path);
+    // Starts ffmpeg (from PATH); throws HostError if it cannot, and UsageError for a
+    // name that says no form we make. `fps` 0 keeps the VGA's own frame rate.
+    explicit VideoPipe(const std::filesystem::path& path, unsigned fps = 0);
     ~VideoPipe();
     VideoPipe(const VideoPipe&) = delete;
     VideoPipe& operator=(const VideoPipe&) = delete;
@@ -60,6 +65,9 @@ private:
     Stream video_;
     Stream sound_;
     bool started_ = false;
+    unsigned fps_;
+    std::optional<FrameRateConverter> frame_rate_;
+    Resampler resampler_;
     std::uint64_t first_sample_ = 0;
     std::uint64_t samples_seen_ = 0;
 };

@@ -54,6 +54,12 @@ WavWriter::~WavWriter() {
     if (sound_) sf_close(sound_);
 }
 
+void WavWriter::tag(const std::string& title, const std::string& software) {
+    if (sf_set_string(sound_, SF_STR_TITLE, title.c_str()) != 0 ||
+        sf_set_string(sound_, SF_STR_SOFTWARE, software.c_str()) != 0)
+        throw HostError("cannot write " + file_.path().string() + ": " + sf_strerror(sound_));
+}
+
 void WavWriter::write(std::span<const std::int16_t> samples) {
     const auto count = static_cast<sf_count_t>(samples.size());
     if (sf_write_short(sound_, samples.data(), count) != count)

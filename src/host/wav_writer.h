@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "host/output_file.h"
 
@@ -19,6 +20,9 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // A title and the software that made the file, as the strings of a LIST INFO chunk;
+    // before the first write.
+    void tag(const std::string& title, const std::string& software);
     void write(std::span<const std::int16_t> samples);
     // Writes the final lengths into the header; nothing may be written after it.
     void finish();

@@ -2,14 +2,19 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "host/audio_ring.h"
 #include "host/keys.h"
+#include "host/output_file.h"
 #include "host/pacing.h"
+#include "host/screenshot.h"
 #include "host/sdl_audio.h"
+#include "host/sdl_keys.h"
 #include "host/sdl_window.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"
@@ -21,15 +26,23 @@ namespace {
 
 // Room for half a second of sound, far more than the pacing lets gather.
 constexpr std::size_t kRingSamples = AudioOutput::kRate / 2;
+// How long the title bar tells of a screenshot.
+constexpr double kNoteSeconds = 2.0;
+// How often a paused window looks at the clock, for the title bar, without events.
+constexpr int kPausedWakeMs = 100;
 
-void sleep_for(double seconds) {
-    const auto ms = static_cast<Uint32>(seconds * 1000.0);
-    SDL_Delay(ms > 0 ? ms : 1);
-}
+enum class Hotkey { none, full_screen, screenshot, pause, mute };
 
-double host_seconds() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
+Hotkey hotkey(const SDL_Keysym& key) {
+    switch (key.scancode) {
+        case SDL_SCANCODE_F11: return Hotkey::full_screen;
+        case SDL_SCANCODE_RETURN:
+            return (key.mod & KMOD_ALT) != 0 ? Hotkey::full_screen : Hotkey::none;
+        case SDL_SCANCODE_F12: return Hotkey::screenshot;
+        case SDL_SCANCODE_PAUSE: return Hotkey::pause;
+        case SDL_SCANCODE_M: return Hotkey::mute;
+        default: return Hotkey::none;
+    }
 }
 
 // SDL is told which display servers to look for, from the environment: left to probe, it
@@ -44,7 +57,7 @@ bool choose_video_driver() {
     return true;
 }
 
-class FrontEnd {
+class FrontEnd final : PacedFrontEnd {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
         : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
@@ -59,51 +72,124 @@ private:
     void on_frame(const machine::Frame& frame) {
         if (audio_) {
             pc_->opl2().render_until(pc_->now());
-            ring_.push(pc_->opl2().take_samples());
+            std::vector<std::int16_t> samples = pc_->opl2().take_samples();
+            // Muted, silence keeps the device's queue, and so the pace, as it was.
+            if (muted_) std::fill(samples.begin(), samples.end(), std::int16_t{0});
+            ring_.push(samples);
         }
+        *shown_ = frame;
         window_.present(frame);
-        read_events();
-        pace();
-    }
-
-    void read_events() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-                // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
-                // press Esc, so that the program leaves by its own shut-down.
-                case SDL_QUIT: keys_.send(pc_->now(), platform::keyboard::kEscape); break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (const std::uint8_t code = port_code(event.key))
-                        keys_.send(pc_->now(), code);
-                    break;
-                default: break;
-            }
+        while (SDL_PollEvent(&event)) handle(event);
+        // The program, and with it the virtual PC's clock, waits here while paused.
+        while (paused_) {
+            if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
+            show_title();
+        }
+        show_title();
+        pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
+            // press Esc, so that the program leaves by its own shut-down.
+            case SDL_QUIT: send(platform::keyboard::kEscape); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (take_hotkey(event.key)) break;
+                if (const std::uint8_t code = port_code(event.key)) send(code);
+                break;
+            case SDL_WINDOWEVENT:
+                // Running, the next frame comes within a 70th of a second; paused, the
+                // window is drawn again when it needs it.
+                if (paused_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                    window_.present(*shown_);
+                break;
+            default: break;
         }
     }
 
-    void pace() {
-        if (audio_ && !audio_started_) {
-            // The device starts once the queue holds its target, so that it never begins
-            // by running dry.
-            if (sound_paced_wait(ring_.size(), AudioOutput::kRate) <= 0.0) return;
-            audio_->start();
-            audio_started_ = true;
+    void send(std::uint8_t code) {
+        keys_.send(pc_->now(), code);
+        // A paused program could never read its Esc.
+        if (code == platform::keyboard::kEscape) set_paused(false);
+    }
+
+    // True if the event belongs to one of the window's keys: its press, the host's
+    // repeats of it and its release.
+    bool take_hotkey(const SDL_KeyboardEvent& key) {
+        bool& held = hotkey_held_[static_cast<std::size_t>(key.keysym.scancode)];
+        if (key.type == SDL_KEYUP || key.repeat != 0) {
+            const bool taken = held;
+            if (key.type == SDL_KEYUP) held = false;
+            return taken;
         }
-        if (audio_ && audio_->playing()) {
-            // A device that stops taking sound without saying so must not keep the window
-            // from its events: after a while the frame runs on regardless.
-            double slept = 0.0;
-            for (double wait; (wait = sound_paced_wait(ring_.size(), AudioOutput::kRate)) > 0.0 &&
-                              slept < kMaxLag && audio_->playing();) {
-                sleep_for(wait);
-                slept += wait;
-            }
-            return;
+        const Hotkey action = hotkey(key.keysym);
+        if (action == Hotkey::none) return false;
+        held = true;
+        switch (action) {
+            case Hotkey::full_screen: window_.toggle_full_screen(); break;
+            case Hotkey::screenshot: take_screenshot(); break;
+            case Hotkey::pause: set_paused(!paused_); break;
+            case Hotkey::mute: muted_ = !muted_; break;
+            case Hotkey::none: break;
         }
-        const double wait = clock_.wait(machine::cycles_to_seconds(pc_->now()), host_seconds());
-        if (wait > 0.0) sleep_for(wait);
+        show_title();
+        return true;
+    }
+
+    void take_screenshot() {
+        try {
+            note_ = "saved " + save_screenshot(*shown_, ".").filename().string();
+        } catch (const HostError& e) {
+            std::fprintf(stderr, "retrace: no screenshot: %s\n", e.what());
+            note_ = "no screenshot (see standard error)";
+        }
+        note_until_ = host_seconds() + kNoteSeconds;
+    }
+
+    void set_paused(bool paused) {
+        if (paused_ && !paused) pacer_.restart();
+        paused_ = paused;
+        if (audio_ && audio_started_) audio_->set_paused(paused);
+    }
+
+    void show_title() {
+        std::string title = "retrace";
+        if (paused_) title += " (paused)";
+        if (muted_) title += " (muted)";
+        if (!note_.empty() && host_seconds() < note_until_)
+            title += ": " + note_;
+        else
+            note_.clear();
+        if (title == title_) return;
+        window_.set_title(title);
+        title_ = std::move(title);
+    }
+
+    // The pacing's questions: the sound device, the clock, a sleep.
+    SoundQueue sound() override {
+        using State = SoundQueue::State;
+        if (!audio_) return {};
+        if (!audio_started_) return {State::held, ring_.size()};
+        return {audio_->playing() ? State::playing : State::none, ring_.size()};
+    }
+
+    void start_sound() override {
+        audio_->set_paused(false);
+        audio_started_ = true;
+    }
+
+    double host_seconds() override {
+        return static_cast<double>(SDL_GetPerformanceCounter()) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    void sleep(double seconds) override {
+        const auto ms = static_cast<Uint32>(seconds * 1000.0);
+        SDL_Delay(ms > 0 ? ms : 1);
     }
 
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
@@ -111,8 +197,15 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     AudioRing& ring_;
     KeyFeed keys_;
-    WallClockPacer clock_;
+    Pacer pacer_;
     bool audio_started_ = false;
+    std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
+    std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};
+    bool paused_ = false;
+    bool muted_ = false;
+    std::string note_;  // what the title bar tells until note_until_, in host seconds
+    double note_until_ = 0.0;
+    std::string title_ = "retrace";
 };
 
 }  // namespace

@@ -22,6 +22,12 @@ class AccessObserver {
 public:
     virtual ~AccessObserver() = default;
     virtual void on_access(const Access& access) = 0;
+    // `count` reads like `first`, each `interval` cycles after the one before: a wait that
+    // the PC made at once. Each is an on_access of its own unless an observer knows better.
+    virtual void on_repeated_reads(const Access& first, std::uint64_t count, Cycles interval) {
+        Access read = first;
+        for (std::uint64_t i = 0; i < count; ++i, read.cycle += interval) on_access(read);
+    }
 };
 
 }  // namespace machine

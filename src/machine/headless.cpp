@@ -16,6 +16,7 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
     auto pc = std::make_unique<Pc>();
     HeadlessResult result;
     for (const KeyPress& key : options.keys) pc->keyboard().schedule(key.at, key.code);
+    if (options.on_keyboard) options.on_keyboard(pc->keyboard());
     pc->set_deadline(options.deadline);
     pc->set_observer(options.observer);
     pc->set_skip_polls(options.skip_polls);

@@ -29,6 +29,9 @@ struct HeadlessOptions {
     // kept in the result.
     std::function<void(std::span<const std::int16_t>)> on_samples;
     bool keep_frames = false;
+    // Given the PC's keyboard before the program starts, for a script that decides as the
+    // run goes when a key is pressed (from the observer or a frame, say).
+    std::function<void(Keyboard&)> on_keyboard;
     // Off, every read of a wait is made on its own (see Pc::set_skip_polls).
     bool skip_polls = true;
 };

@@ -173,10 +173,10 @@ void Pc::skip_polls(std::uint16_t port, std::uint8_t value) {
     const Cycles until = std::min(next_event_, unchanged_until(port));
     if (until <= clock_) return;
     const Cycles reads = (until - 1 - clock_) / kPortAccessCycles;
-    if (observer_)
-        for (Cycles i = 1; i <= reads; ++i)
-            observer_->on_access(
-                {clock_ + i * kPortAccessCycles, Access::Kind::port_in, 8, port, value});
+    if (observer_ && reads > 0)
+        observer_->on_repeated_reads(
+            {clock_ + kPortAccessCycles, Access::Kind::port_in, 8, port, value}, reads,
+            kPortAccessCycles);
     clock_ += reads * kPortAccessCycles;
     last_read_clock_ = clock_;
 }

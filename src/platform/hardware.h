@@ -1,9 +1,9 @@
 // The PC's hardware as both sides of the platform name it: every port, register index and
 // bit field that the program writes and the virtual PC decodes, once, in the terms of the
-// parts' own data sheets. The sound chip's registers behind its two ports are the
-// synthesizer's to name.
+// parts' own data sheets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -129,11 +129,50 @@ inline constexpr std::uint8_t kMode320x200x16 = 0x0D;
 }  // namespace bios
 
 // The YM3812 at the sound card's base: A0 low is the address port (the status port on a
-// read), A0 high the data port.
+// read), A0 high the data port. Behind them, the registers' addresses and the fields that
+// both the program writes and the synthesizer decodes; the rest of each register's
+// layout is the synthesizer's register map.
 namespace ym3812 {
 
 inline constexpr std::uint16_t kAddress = 0x388;
 inline constexpr std::uint16_t kData = 0x389;
+
+// The registers of the whole chip.
+inline constexpr std::uint8_t kTest = 0x01;  // bit 5, WSE, lets E0-F5 choose a waveform
+inline constexpr std::uint8_t kTimer1 = 0x02;
+inline constexpr std::uint8_t kTimer2 = 0x03;
+inline constexpr std::uint8_t kTimerControl = 0x04;
+inline constexpr std::uint8_t kCsmNoteSelect = 0x08;
+inline constexpr std::uint8_t kDepthRhythm = 0xBD;
+inline constexpr std::uint8_t kDeepTremolo = 0x80;  // DAM: 4.8 dB of tremolo, not 1 dB
+inline constexpr std::uint8_t kDeepVibrato = 0x40;  // DVB: 14 cents of vibrato, not 7
+
+// The operator registers: each group's base plus an operator's offset.
+inline constexpr std::uint8_t kAmVibEgKsrMult = 0x20;
+inline constexpr std::uint8_t kKslTotalLevel = 0x40;
+inline constexpr std::uint8_t kAttackDecay = 0x60;
+inline constexpr std::uint8_t kSustainRelease = 0x80;
+inline constexpr std::uint8_t kWaveSelect = 0xE0;
+
+// The channel registers: each group's base plus the channel.
+inline constexpr std::uint8_t kFnumLow = 0xA0;
+inline constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
+inline constexpr std::uint8_t kFeedbackConnection = 0xC0;
+
+// The offset of each channel's modulator. The 18 operators lie in three groups of six
+// with gaps at 06-07 and 0E-0F, and a channel's carrier is kCarrier further on.
+inline constexpr int kChannels = 9;
+inline constexpr std::array<std::uint8_t, kChannels> kModulatorOffsets = {
+    0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+inline constexpr std::uint8_t kCarrier = 3;
+
+// B0 + channel holds KON in bit 5, BLOCK in bits 4-2 and the F-number's bits 9-8 in bits
+// 1-0; A0 + channel holds its bits 7-0. Read as one word, B0 the high byte, the F-number
+// fills the low kFnumBits with BLOCK right above them, so a carry out of the F-number
+// steps the block.
+inline constexpr unsigned kFnumBits = 10;
+inline constexpr unsigned kBlockBits = 3;
+inline constexpr std::uint8_t kKeyOn = 0x20;
 
 }  // namespace ym3812
 

@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
+#include "platform/hardware.h"
+
 namespace player {
 
-// The chip registers the player writes per channel c (0xA0 + c, ...), or per operator at
-// the channel's modulator offset m (0x43 + m is its carrier's).
-inline constexpr std::uint8_t kFnumLow = 0xA0;
-inline constexpr std::uint8_t kKeyOnBlockFnum = 0xB0;
-inline constexpr std::uint8_t kCarrierLevel = 0x43;
+// The chip registers the player writes per channel c (kFnumLow + c, ...), or per operator
+// at the channel's modulator offset m (kCarrierLevel + m is its carrier's).
+using platform::ym3812::kFnumLow;
+using platform::ym3812::kKeyOnBlockFnum;
+inline constexpr std::uint8_t kCarrierLevel =
+    platform::ym3812::kKslTotalLevel + platform::ym3812::kCarrier;
 
 inline std::uint8_t channel_register(std::uint8_t base, int c) {
     return static_cast<std::uint8_t>(base + c);

@@ -12,7 +12,6 @@ namespace {
 // A command that moves the song lets the row play out: process_row steps from row 63
 // into the next pattern at the row's end.
 constexpr std::uint8_t kLastRow = data::kRowsPerPattern - 1;
-constexpr std::uint16_t kWritePending = 0x0001;
 
 ChannelState& channel(int c) { return channels[static_cast<std::size_t>(c)]; }
 

@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/platform.h"
 
 namespace player {
 
 // A 16-bit offset into the module image; positions past 65,535 wrap to 0.
 using Position = std::uint16_t;
-// F-number in bits 0-9, block in bits 10-12; bit 13 lands on the key-on bit of 0xB0+c.
+// A channel's A0 + c and B0 + c as one word: F-number in bits 0-9, block in bits 10-12;
+// bit 13 lands on the key-on bit.
 using FreqWord = std::uint16_t;
 
 struct PlayerState {
@@ -35,7 +37,7 @@ struct PlayerState {
 
 struct ChannelState {
     FreqWord base_freq = 0;
-    // High byte: key bits OR-ed into 0xB0+c on every frequency write.
+    // High byte: key bits OR-ed into B0 + c on every frequency write.
     // Low byte: non-zero while the frequency must be written on this tick.
     std::uint16_t key_word = 0;
     FreqWord cur_freq = 0;
@@ -46,7 +48,11 @@ struct ChannelState {
     friend bool operator==(const ChannelState&, const ChannelState&) = default;
 };
 
-inline constexpr int kChipChannels = 9;
+inline constexpr int kChipChannels = platform::ym3812::kChannels;
+
+// The halves of a key_word: keyed on, and a frequency write due.
+inline constexpr std::uint16_t kKeyedOn = platform::ym3812::kKeyOn << 8;
+inline constexpr std::uint16_t kWritePending = 0x0001;
 
 extern PlayerState state;
 extern std::array<ChannelState, kChipChannels> channels;

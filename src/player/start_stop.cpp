@@ -13,16 +13,11 @@ PlayerState state;
 std::array<ChannelState, kChipChannels> channels;
 
 namespace {
-constexpr std::uint8_t kRhythm = 0xBD;
-constexpr std::uint8_t kDeepTremoloDeepVibrato = 0xC0;
-constexpr std::uint8_t kTest = 0x01;
-constexpr std::uint8_t kTimerControl = 0x04;
-constexpr std::uint8_t kCsmNoteSelect = 0x08;
+namespace ym3812 = platform::ym3812;
 constexpr std::uint8_t kQuietest = 0xFF;
 static_assert(data::kMaxPlayedChannels == kChipChannels);
 using data::kMaxPlayedChannels;
 // What every channel starts from: keyed on with nothing pending, F-number 15 of block 0.
-constexpr std::uint16_t kKeyOnIdle = 0x2000;
 constexpr FreqWord kStartFreq = 0x000F;
 }  // namespace
 
@@ -36,7 +31,7 @@ void player_start() {
         ch.alternation = 0;
         ch.reset_period = 0;
         ch.reset_count = 0;
-        ch.key_word = kKeyOnIdle;
+        ch.key_word = kKeyedOn;
     }
     state.row_ptr = pattern_start();
     if (state.channel_count > kMaxPlayedChannels) {
@@ -49,10 +44,10 @@ void player_start() {
     }
 
     for (int c = kChipChannels - 1; c >= 0; --c) opl_write(channel_register(kKeyOnBlockFnum, c), 0);
-    opl_write(kRhythm, kDeepTremoloDeepVibrato);
-    opl_write(kTest, 0x00);
-    opl_write(kTimerControl, 0x00);
-    opl_write(kCsmNoteSelect, 0x00);
+    opl_write(ym3812::kDepthRhythm, ym3812::kDeepTremolo | ym3812::kDeepVibrato);
+    opl_write(ym3812::kTest, 0x00);
+    opl_write(ym3812::kTimerControl, 0x00);
+    opl_write(ym3812::kCsmNoteSelect, 0x00);
 
     platform::disable_interrupts();
     const std::uint8_t mask = mask_all_lines();

@@ -4,18 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "player/player.h"
 
 namespace player {
 
-// The modulator operator of each chip channel; the carrier is 3 further on. The YM3812
-// lays its 18 operators out in three groups of six with gaps at 0x06, 0x07, 0x0E, 0x0F.
-inline constexpr std::array<std::uint8_t, kChipChannels> operator_offsets = {
-    0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
-
-// Register `base` of channel c's modulator; base + 3 reaches its carrier.
+// Register `base` of channel c's modulator; base + kCarrier reaches its carrier.
 inline std::uint8_t operator_register(std::uint8_t base, int c) {
-    return static_cast<std::uint8_t>(base + operator_offsets[static_cast<std::size_t>(c)]);
+    return static_cast<std::uint8_t>(
+        base + platform::ym3812::kModulatorOffsets[static_cast<std::size_t>(c)]);
 }
 
 namespace detail {
@@ -29,7 +26,8 @@ constexpr std::array<FreqWord, 256> make_note_freq_table() {
     // Eight octaves of sixteen entries; semitone slots 12-15 and octaves 8-15 stay 0.
     for (unsigned octave = 0; octave < 8; ++octave)
         for (unsigned s = 0; s < kSemitoneFnumbers.size(); ++s)
-            table[16 * octave + s] = static_cast<FreqWord>(octave << 10 | kSemitoneFnumbers[s]);
+            table[16 * octave + s] =
+                static_cast<FreqWord>(octave << platform::ym3812::kFnumBits | kSemitoneFnumbers[s]);
     return table;
 }
 

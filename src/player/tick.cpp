@@ -2,6 +2,7 @@
 #include "player/tick.h"
 
 #include "data/module_format.h"
+#include "platform/hardware.h"
 #include "player/chip_writer.h"
 #include "player/effects.h"
 #include "player/interrupts.h"
@@ -12,25 +13,35 @@ namespace player {
 
 namespace {
 
-constexpr std::uint16_t kKeyOnWritePending = 0x2001;
-constexpr std::uint16_t kFnumMask = 0x03FF;
-constexpr std::uint16_t kBlockAndAbove = 0xFC00;
+namespace ym3812 = platform::ym3812;
+
+constexpr std::uint16_t kFnumMask = (1u << ym3812::kFnumBits) - 1;
+constexpr std::uint16_t kBlockAndAbove = static_cast<std::uint16_t>(~kFnumMask);
 
 // One instrument register write: the register (relative to the channel's modulator, or
-// to the channel itself for 0xC0) and the record byte that goes into it.
+// to the channel itself for feedback/connection) and the record byte that goes into it.
 struct RecordWrite {
     std::uint8_t reg;
     bool per_channel;
     std::uint8_t record_byte;
 };
 
+constexpr std::uint8_t carrier(std::uint8_t base) {
+    return static_cast<std::uint8_t>(base + ym3812::kCarrier);
+}
+
 // The order the original loads a record in: modulator and carrier alternating, the
 // feedback/connection register between the two waveform registers.
+// clang-format off
 constexpr RecordWrite kInstrumentWrites[] = {
-    {0x20, false, 21}, {0x23, false, 27}, {0x40, false, 22}, {0x43, false, 28},
-    {0x60, false, 23}, {0x63, false, 29}, {0x80, false, 24}, {0x83, false, 30},
-    {0xC0, true, 25},  {0xE0, false, 26}, {0xE3, false, 32},
+    {ym3812::kAmVibEgKsrMult, false, 21}, {carrier(ym3812::kAmVibEgKsrMult), false, 27},
+    {ym3812::kKslTotalLevel, false, 22},  {carrier(ym3812::kKslTotalLevel), false, 28},
+    {ym3812::kAttackDecay, false, 23},    {carrier(ym3812::kAttackDecay), false, 29},
+    {ym3812::kSustainRelease, false, 24}, {carrier(ym3812::kSustainRelease), false, 30},
+    {ym3812::kFeedbackConnection, true, 25},
+    {ym3812::kWaveSelect, false, 26},     {carrier(ym3812::kWaveSelect), false, 32},
 };
+// clang-format on
 
 std::uint8_t low_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w); }
 std::uint8_t high_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
@@ -39,7 +50,7 @@ std::uint8_t high_byte(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 
 
 void trigger_note(int c, std::uint8_t note) {
     ChannelState& ch = channels[static_cast<std::size_t>(c)];
-    ch.key_word = kKeyOnWritePending;
+    ch.key_word = kKeyedOn | kWritePending;
     ch.alternation = 0;
     ch.slide = 0;
     ch.reset_period = 0;
@@ -54,7 +65,7 @@ void load_instrument(int c, std::uint8_t instrument) {
         static_cast<Position>(state.order_list + data::kOrderListSize +
                               data::kRecordSize * static_cast<std::uint8_t>(instrument - 1));
     if (module_byte(record, data::kRecordKind) != data::kLoadableKind) return;
-    const std::uint8_t m = operator_offsets[static_cast<std::size_t>(c)];
+    const std::uint8_t m = ym3812::kModulatorOffsets[static_cast<std::size_t>(c)];
     for (const RecordWrite& w : kInstrumentWrites) {
         const auto reg = static_cast<std::uint8_t>(w.reg + (w.per_channel ? c : m));
         opl_write(reg, module_byte(record, w.record_byte));

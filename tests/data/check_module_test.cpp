@@ -66,6 +66,27 @@ TEST_F(CheckModuleCommand, APassFollowsJumpsAndSpeedChanges) {
     EXPECT_THAT(out.str(), HasSubstr("effects used: 4 5 B C\n"));
 }
 
+// What record counts as the song's passes: the first from the start, each later one from
+// the row the song comes back to, at the speed the pass before left.
+TEST_F(CheckModuleCommand, LaterPassesStartWhereTheSongComesBack) {
+    const auto passes = [](const std::vector<std::uint8_t>& m) {
+        const host::SongPasses p = host::song_passes(m);
+        return std::pair(p.first_ticks, p.later_ticks);
+    };
+    EXPECT_EQ(passes(program_module()), std::pair(4928ul, 4928ul));
+    // Pattern 5, played first, without its B07: its 64 rows go at the start speed of 4 the
+    // first time and at the song's 7 ever after.
+    auto slow_start = program_module();
+    slow_start[774 + 5 * 1024 + 12 + 2] = slow_start[774 + 5 * 1024 + 12 + 3] = 0;
+    EXPECT_EQ(passes(slow_start), std::pair(4928ul - 64 * 3, 4928ul));
+    // Back to position 2 at the end: the first pass plays positions 0 and 1 once more.
+    auto restart = program_module();
+    restart[25] = '0';
+    restart[26] = '2';
+    EXPECT_EQ(passes(restart), std::pair(4928ul, 4928ul - 2 * 64 * 7));
+    EXPECT_EQ((host::SongPasses{100, 60, 1.0}.ticks(3)), 220ul);
+}
+
 TEST_F(CheckModuleCommand, WritesEachErrorAndRefusesAnInvalidModule) {
     auto m = program_module();
     m[10] = 'F';

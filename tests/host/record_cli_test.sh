@@ -35,6 +35,31 @@ expect 2 --screenshot "nonsense"
 expect 2 --seconds 1 --screenshot "2:$work/late.png"
 expect 1 --seconds 0.5 --vgm "$work/missing/dir/a.vgm"
 
+# The options that shape an output, out of their range or without their output.
+for args in "--loops 0" "--loops two" "--seconds 5 --loops 2" "--rate 1000 --wav $work/r.wav" \
+    "--rate 44100" "--fade 2" "--fade -1 --wav $work/f.wav" "--seconds 1 --fade 2 --wav $work/f.wav" \
+    "--frames-scale 3x3 --frames $work/fs" "--frames-scale 5x6" "--video $work/a.mov" \
+    "--video-fps 0 --video $work/a.mp4" "--video-fps 90 --video $work/a.mp4" "--video-fps 60"; do
+    # shellcheck disable=SC2086 # the words are the arguments
+    expect 2 $args
+done
+
+# A sample rate other than the chip's, from record and from vgm2wav: the WAV says it.
+wav_rate() { od -An -t u4 -j 24 -N 4 "$1" | tr -d ' '; }
+expect 0 --seconds 0.5 --rate 44100 --fade 0.2 --wav "$work/r.wav" --vgm "$work/r.vgm"
+[ "$(wav_rate "$work/r.wav")" = 44100 ] || { echo "FAIL: --rate 44100 wrote $(wav_rate "$work/r.wav") Hz"; failures=$((failures + 1)); }
+for rate in 48000 22050; do
+    "$tool" vgm2wav --rate "$rate" "$work/r.vgm" "$work/v$rate.wav" 2>"$work/err"
+    if [ $? != 0 ] || [ "$(wav_rate "$work/v$rate.wav")" != "$rate" ]; then
+        echo "FAIL: vgm2wav --rate $rate: $(cat "$work/err")"; failures=$((failures + 1))
+    fi
+done
+"$tool" vgm2wav --rate 100 "$work/r.vgm" "$work/bad.wav" 2>"$work/err"
+code=$?
+if [ "$code" != 2 ] || [ -e "$work/bad.wav" ]; then
+    echo "FAIL: vgm2wav --rate 100 gave $code"; failures=$((failures + 1))
+fi
+
 # SIGTERM in the middle of a long recording: a failure of the host, and nothing left.
 mkdir "$work/term"
 "$tool" record --seconds 3600 --wav "$work/term/a.wav" --frames "$work/term/frames" \
@@ -72,7 +97,8 @@ leftovers=$(find "$work" -name '*.part-*' | wc -l)
 [ "$leftovers" = 0 ] || { echo "FAIL: $leftovers partial files left"; failures=$((failures + 1)); }
 
 help=$("$tool" record --help)
-for option in --seconds --wav --vgm --frames --screenshot --video --trace; do
+for option in --seconds --loops --wav --rate --fade --vgm --frames --frames-scale --screenshot \
+    --video --video-fps --trace; do
     grep -q -- "$option" <<<"$help" || { echo "FAIL: --help does not name $option"; failures=$((failures + 1)); }
 done
 exit $((failures > 0))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,7 +101,10 @@ TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
     // And the WAV holds every chip sample of the same run: 288 cycles each.
     const auto wav = read_all(dir / "a.wav");
     EXPECT_EQ(u32(wav, 24), 49'716u);
-    EXPECT_EQ(u32(wav, 40), 2 * (run.end_cycle / 288));
+    const std::size_t data = static_cast<std::size_t>(
+        std::search(wav.begin(), wav.end(), std::begin("data"), std::end("data") - 1) -
+        wav.begin());
+    EXPECT_EQ(u32(wav, data + 4), 2 * (run.end_cycle / 288));
     // The log holds the program's chip writes, every one.
     std::size_t writes = 0;
     for (std::size_t at = 0x80; at < vgm.size() && vgm[at] != 0x66;) {

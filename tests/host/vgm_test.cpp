@@ -134,4 +134,57 @@ TEST(Vgm, LongAndShortWaitsUseTheirCommands) {
     }
 }
 
+// A player goes on from the loop point when it reaches the end: a command boundary at the
+// loop's own sample, the wait that spans it split in two, the samples from there to the
+// end in the header.
+TEST(Vgm, ALoopPointSplitsTheWaitAtItsSample) {
+    const std::vector<ChipWrite> writes{
+        {1'000, 0x20, 1}, {1'000'000, 0x20, 2}, {2'000'000, 0x20, 3}};
+    const Cycles end = 3'000'000;
+    struct Case {
+        Cycles loop;
+        std::size_t writes_before;
+    };
+    for (const Case c : {Case{500'000, 1}, Case{1'000'000, 1}, Case{1'000'001, 2},
+                         Case{2'500'000, 3}, Case{end, 3}}) {
+        const auto v = host::encode_vgm(writes, end, u"", c.loop);
+        ASSERT_NE(u32(v, 0x1C), 0u) << c.loop;
+        const std::size_t loop = 0x1C + u32(v, 0x1C);
+        std::size_t at = 0x34 + u32(v, 0x34), before = 0;
+        std::uint64_t position = 0, at_loop = 0;
+        std::vector<std::uint64_t> write_positions;
+        bool loop_reached = false;
+        while (v.at(at) != 0x66) {
+            if (at == loop) {
+                loop_reached = true;
+                at_loop = position;
+                before = write_positions.size();
+            }
+            const unsigned char op = v[at];
+            if (op == 0x5A) write_positions.push_back(position);
+            if (op == 0x61) position += v[at + 1] | v[at + 2] << 8;
+            if (op >= 0x70 && op <= 0x7F) position += op - 0x70u + 1;
+            if (op == 0x62 || op == 0x63) position += op == 0x62 ? 735 : 882;
+            at += (op == 0x5A || op == 0x61) ? 3 : 1;
+        }
+        if (at == loop) {  // a loop at the very end stands before the end command
+            loop_reached = true;
+            at_loop = position;
+            before = write_positions.size();
+        }
+        ASSERT_TRUE(loop_reached) << c.loop;
+        EXPECT_EQ(at_loop, host::vgm_samples_at(c.loop)) << c.loop;
+        EXPECT_EQ(before, c.writes_before) << c.loop;
+        EXPECT_EQ(u32(v, 0x20), host::vgm_samples_at(end) - at_loop) << c.loop;
+        // The split leaves every write at its own time and the log as long.
+        EXPECT_EQ(write_positions, (std::vector<std::uint64_t>{host::vgm_samples_at(1'000),
+                                                               host::vgm_samples_at(1'000'000),
+                                                               host::vgm_samples_at(2'000'000)}));
+        EXPECT_EQ(position, host::vgm_samples_at(end));
+    }
+    const auto plain = host::encode_vgm(writes, end, u"");
+    EXPECT_EQ(u32(plain, 0x1C), 0u);
+    EXPECT_EQ(u32(plain, 0x20), 0u);
+}
+
 }  // namespace

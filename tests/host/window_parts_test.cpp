@@ -1,17 +1,27 @@
 // The window front end's parts that need no window: the sound ring between the threads,
-// the pacing, the keys and the picture's place in the window.
+// SDL's keys, the picture's scaling in the window, the screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "host/audio_ring.h"
+#include "host/colour.h"
 #include "host/keys.h"
-#include "host/pacing.h"
+#include "host/output_file.h"
 #include "host/picture_layout.h"
-#include "machine/keyboard.h"
-#include "platform/hardware.h"
+#include "host/png_writer.h"
+#include "host/screenshot.h"
+#include "host/sdl_keys.h"
+#include "support/window_picture.h"
 
 namespace {
 
@@ -68,49 +78,30 @@ TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
     consumer.join();
 }
 
-// Pacing.
-
-TEST(Pacing, SoundQueueAboveItsTargetIsSleptOff) {
-    constexpr double kRate = 49'716;
-    EXPECT_EQ(host::sound_paced_wait(0, kRate), 0.0);
-    EXPECT_EQ(host::sound_paced_wait(static_cast<std::size_t>(0.045 * kRate), kRate), 0.0);
-    EXPECT_NEAR(host::sound_paced_wait(static_cast<std::size_t>(0.060 * kRate), kRate), 0.015,
-                1e-4);
-}
-
-TEST(Pacing, WallClockKeepsVirtualTimeOnTheHostsClock) {
-    host::WallClockPacer pacer;
-    EXPECT_EQ(pacer.wait(5.0, 100.0), 0.0);            // the anchor
-    EXPECT_NEAR(pacer.wait(5.1, 100.02), 0.08, 1e-9);  // ahead: sleep the difference
-    EXPECT_EQ(pacer.wait(5.2, 100.4), 0.0);            // 0.2 s behind: run on to catch up
-    EXPECT_NEAR(pacer.wait(5.6, 100.5), 0.1, 1e-9);    // the old anchor still holds
-}
-
-TEST(Pacing, WallClockFarBehindTakesANewAnchorInsteadOfRacing) {
-    host::WallClockPacer pacer;
-    pacer.wait(0.0, 10.0);
-    EXPECT_EQ(pacer.wait(1.0, 11.3), 0.0);  // 0.3 s behind: give it up
-    // Measured from the new anchor, not the old one, which would say "run on" for 0.3 s.
-    EXPECT_NEAR(pacer.wait(1.1, 11.35), 0.05, 1e-9);
-}
-
 // Keys.
 
 TEST(Keys, MainBlockKeysGiveTheirSetOneCodes) {
+    // Named by SDL, whose scancodes are the keyboard page's usages that the table is keyed by.
     // clang-format off
     const std::pair<SDL_Scancode, int> cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
-        {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_Q, 0x10},   {SDL_SCANCODE_RETURN, 0x1C},
-        {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E},       {SDL_SCANCODE_GRAVE, 0x29},
-        {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_SLASH, 0x35},
-        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_SPACE, 0x39},
-        {SDL_SCANCODE_CAPSLOCK, 0x3A},
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_9, 0x0A},
+        {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_MINUS, 0x0C},  {SDL_SCANCODE_EQUALS, 0x0D},
+        {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_Q, 0x10},
+        {SDL_SCANCODE_P, 0x19},      {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+        {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_L, 0x26},
+        {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
+        {SDL_SCANCODE_GRAVE, 0x29},  {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_BACKSLASH, 0x2B},
+        {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_M, 0x32},      {SDL_SCANCODE_COMMA, 0x33},
+        {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35},  {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_CAPSLOCK, 0x3A},
         // Outside the main block: no code.
         {SDL_SCANCODE_F1, 0}, {SDL_SCANCODE_UP, 0}, {SDL_SCANCODE_KP_ENTER, 0}, {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_RCTRL, 0}, {SDL_SCANCODE_RGUI, 0}, {SDL_SCANCODE_AUDIOMUTE, 0},
     };
     // clang-format on
     for (const auto& [key, code] : cases)
-        EXPECT_EQ(host::set1_code(key), code) << "scancode " << key;
+        EXPECT_EQ(host::set1_code(static_cast<std::uint16_t>(key)), code) << "scancode " << key;
 }
 
 TEST(Keys, KeyEventsGivePressAndReleaseCodesAndHostRepeatsNone) {
@@ -143,45 +134,141 @@ TEST(Keys, KeyEventsGivePressAndReleaseCodesAndHostRepeatsNone) {
     }
 }
 
-TEST(Keys, APressAndReleaseInOneBurstStillShowThePress) {
-    machine::Keyboard keyboard;
-    host::KeyFeed feed(keyboard);
-    const machine::Cycles now = machine::seconds_to_cycles(3.0);
-    feed.send(now, platform::keyboard::kEscape);
-    feed.send(now, platform::keyboard::kEscape | platform::keyboard::kReleased);
-    // The program reads the port once a frame pass, two frames of 70 Hz.
-    const machine::Cycles frame_pass = machine::milliseconds_to_cycles(29);
-    keyboard.deliver_due(now + frame_pass);
-    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape);
-    keyboard.deliver_due(now + 2 * frame_pass);
-    EXPECT_EQ(keyboard.data(), platform::keyboard::kEscape | platform::keyboard::kReleased);
-}
-
 // The picture in the window.
 
-TEST(PictureLayout, LargestFourToThreeRectangleWithWholeNumberPrescale) {
+// A frame with an edge between nearly every two pixels, in 16 far-apart colours.
+std::unique_ptr<machine::Frame> busy_frame() {
+    auto frame = std::make_unique<machine::Frame>();
+    for (int y = 0; y < machine::Frame::kHeight; ++y)
+        for (int x = 0; x < machine::Frame::kWidth; ++x)
+            frame->pixels[static_cast<std::size_t>(y * machine::Frame::kWidth + x)] =
+                static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 5) & 15);
+    for (unsigned i = 0; i < 16; ++i)
+        frame->colours[i] = {static_cast<std::uint8_t>(i * 4),
+                             static_cast<std::uint8_t>(63 - i * 4),
+                             static_cast<std::uint8_t>(i % 2 ? 63 : i * 2)};
+    return frame;
+}
+
+reference::FramePicture as_shown(const machine::Frame& frame) {
+    reference::FramePicture picture;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const host::Rgb8 c = host::widen_dac(frame.colours[frame.pixels[i] & 15]);
+        picture[i] = {c.r, c.g, c.b};
+    }
+    return picture;
+}
+
+TEST(PictureScaler, ShowsThePictureAsTheFilterOfTheWholeNumberScaledFrameDoes) {
+    const auto frame = busy_frame();
+    // Sizes of the window: the first, an odd one, whole scales, smaller than the frame.
     struct Case {
         int window_w, window_h;
-        host::PictureLayout expected;
+        int tolerance;  // in levels of 255
     };
     const Case cases[] = {
-        {960, 720, {0, 0, 960, 720, 3, 4}},        // the default: exactly 4:3
-        {1920, 1080, {240, 0, 1440, 1080, 5, 6}},  // wide: bars left and right
-        {800, 1000, {0, 200, 800, 600, 3, 3}},     // tall: bars above and below
-        {320, 240, {0, 0, 320, 240, 1, 2}},
-        {1601, 1200, {0, 0, 1600, 1200, 5, 6}},  // an odd column: bars of 0 and 1
-        {0, 0, {0, 0, 1, 1, 1, 1}},              // minimised
+        // Its weights are 1/256ths and it rounds after each axis: a level or two from
+        // the exact filter where pixels meet.
+        {960, 720, 2},
+        {1111, 777, 2},
+        {1920, 1080, 2},
+        {320, 240, 2},
+        {170, 130, 2},
+        // A whole scale, 5 x 6: nothing to blend, so exactly the frame's pixels.
+        {1600, 1200, 0},
     };
     for (const Case& c : cases) {
         const host::PictureLayout l = host::layout_picture(c.window_w, c.window_h);
-        EXPECT_EQ((std::vector<int>{l.x, l.y, l.width, l.height, l.scale_x, l.scale_y}),
-                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height,
-                                    c.expected.scale_x, c.expected.scale_y}))
-            << c.window_w << " x " << c.window_h;
-        // The prescaled picture is never smaller than the rectangle it is filtered down to.
-        EXPECT_GE(320 * l.scale_x, l.width);
-        EXPECT_GE(200 * l.scale_y, l.height);
+        host::PictureScaler scaler(l);
+        ASSERT_EQ(scaler.width(), l.width);
+        ASSERT_EQ(scaler.height(), l.height);
+        // Written with a pitch wider than a row: what lies between stays untouched.
+        const int pitch = l.width + 3;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * l.height), 0x12345678u);
+        scaler.scale(*frame, out.data(), pitch * 4);
+        const std::vector<reference::Rgb> expected =
+            reference::window_picture(as_shown(*frame), c.window_w, c.window_h);
+        int worst = 0;
+        for (int y = 0; y < l.height; ++y) {
+            for (int x = 0; x < l.width; ++x) {
+                const std::uint32_t got = out[static_cast<std::size_t>(y * pitch + x)];
+                const reference::Rgb e =
+                    expected[static_cast<std::size_t>((l.y + y) * c.window_w + l.x + x)];
+                worst = std::max({worst, std::abs(static_cast<int>(got >> 16 & 255) - e.r),
+                                  std::abs(static_cast<int>(got >> 8 & 255) - e.g),
+                                  std::abs(static_cast<int>(got & 255) - e.b)});
+            }
+            for (int x = l.width; x < pitch; ++x)
+                ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + x)], 0x12345678u);
+        }
+        EXPECT_LE(worst, c.tolerance) << c.window_w << " x " << c.window_h;
     }
+}
+
+// Screenshots.
+
+namespace fs = std::filesystem;
+
+class Screenshots : public ::testing::Test {
+protected:
+    Screenshots() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("retrace-screenshots-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Screenshots() override { fs::remove_all(dir); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::string read_all(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Screenshots, TakeTheFirstFreeNumberAndReplaceNothing) {
+    const auto frame = busy_frame();
+    std::ofstream(dir / "retrace-0001.png") << "someone's";
+    fs::create_symlink("nowhere", dir / "retrace-0003.png");  // taken, though it leads nowhere
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0002.png");
+    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0004.png");
+    EXPECT_EQ(names(), (std::vector<std::string>{"retrace-0001.png", "retrace-0002.png",
+                                                 "retrace-0003.png", "retrace-0004.png"}));
+    EXPECT_EQ(read_all(dir / "retrace-0001.png"), "someone's");
+    EXPECT_TRUE(fs::is_symlink(dir / "retrace-0003.png"));
+    // The recorder's screenshot of the frame, byte for byte.
+    const std::vector<unsigned char> png = host::encode_png(*frame, host::kScreenshotShape);
+    EXPECT_EQ(read_all(dir / "retrace-0002.png"), std::string(png.begin(), png.end()));
+}
+
+TEST_F(Screenshots, AFailedSaveLeavesNothing) {
+    const auto frame = busy_frame();
+    EXPECT_THROW(host::save_screenshot(*frame, dir / "missing"), host::HostError);
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(Screenshots, ANameTakenWhileTheFileIsWrittenIsLeftAsItIs) {
+    host::OutputFile file(dir / "shot.png");
+    file.write(std::string_view("ours"));
+    std::ofstream(dir / "shot.png") << "theirs";  // appears before ours is put in place
+    EXPECT_FALSE(file.commit_if_new());
+    EXPECT_EQ(read_all(dir / "shot.png"), "theirs");
+    EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
+
+    host::OutputFile second(dir / "other.png");
+    second.write(std::string_view("ours"));
+    EXPECT_TRUE(second.commit_if_new());
+    EXPECT_EQ(read_all(dir / "other.png"), "ours");
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.png", "shot.png"}));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include "player/tables.h"
 #include "player_fixture.h"
 
 namespace player_test {
@@ -44,20 +43,19 @@ TEST_F(Tick, MasksReprogramsTheTimerAndEndsItsOwnInterrupt) {
 
 TEST_F(Tick, ANoteWithAnInstrumentRestartsTheChannelOnTheSameTick) {
     struct Case {
-        std::uint8_t channels, k, c;
+        std::uint8_t channels, k, c, m;  // m: the channel's modulator offset
     };
-    for (const Case t : {Case{4, 1, 2}, Case{9, 0, 8}, Case{1, 0, 0}}) {
+    for (const Case t : {Case{4, 1, 2, 0x02}, Case{9, 0, 8, 0x12}, Case{1, 0, 0, 0x00}}) {
         start(ModuleBuilder().channels(t.channels).instrument(3).cell(0, 0, t.k, {0x41, 3, 0, 0}));
-        const int m = player::operator_offsets[t.c];
         // clang-format off
         const std::vector<ChipWrite> expected = {
             {reg(0xB0, t.c), 0x00},
-            {reg(0x20, m), record_value(21)}, {reg(0x23, m), record_value(27)},
-            {reg(0x40, m), record_value(22)}, {reg(0x43, m), record_value(28)},
-            {reg(0x60, m), record_value(23)}, {reg(0x63, m), record_value(29)},
-            {reg(0x80, m), record_value(24)}, {reg(0x83, m), record_value(30)},
+            {reg(0x20, t.m), record_value(21)}, {reg(0x23, t.m), record_value(27)},
+            {reg(0x40, t.m), record_value(22)}, {reg(0x43, t.m), record_value(28)},
+            {reg(0x60, t.m), record_value(23)}, {reg(0x63, t.m), record_value(29)},
+            {reg(0x80, t.m), record_value(24)}, {reg(0x83, t.m), record_value(30)},
             {reg(0xC0, t.c), record_value(25)},
-            {reg(0xE0, m), record_value(26)}, {reg(0xE3, m), record_value(32)},
+            {reg(0xE0, t.m), record_value(26)}, {reg(0xE3, t.m), record_value(32)},
             {reg(0xA0, t.c), 0x57}, {reg(0xB0, t.c), 0x31},
         };
         // clang-format on

@@ -31,14 +31,21 @@
 // A0/B0 and the depth bits of BD that way. "Per channel x2": the connection switch and
 // the feedback read C0 at different turns, so a channel holds a copy for each. "Once":
 // read directly by the whole chip (BD's rhythm bits by all the rhythm slots at one turn).
+// The addresses, the operator offsets and the fields that the program writes too are
+// named in platform/hardware.h.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/hardware.h"
+
 namespace machine::opl2 {
+
+namespace ym3812 = platform::ym3812;
 
 namespace field {
 constexpr bool bit(std::uint8_t raw, unsigned n) { return ((raw >> n) & 1u) != 0; }
+constexpr bool has(std::uint8_t raw, std::uint8_t mask) { return (raw & mask) != 0; }
 constexpr std::uint8_t bits(std::uint8_t raw, unsigned low, unsigned width) {
     return static_cast<std::uint8_t>((raw >> low) & ((1u << width) - 1u));
 }
@@ -102,10 +109,11 @@ struct RegA0 {
 };
 
 struct RegB0 {
+    static constexpr unsigned kFnumHighBits = ym3812::kFnumBits - 8;
     std::uint8_t raw = 0;
-    bool key_on() const { return field::bit(raw, 5); }
-    std::uint8_t block() const { return field::bits(raw, 2, 3); }
-    std::uint8_t fnum_high() const { return field::bits(raw, 0, 2); }
+    bool key_on() const { return field::has(raw, ym3812::kKeyOn); }
+    std::uint8_t block() const { return field::bits(raw, kFnumHighBits, ym3812::kBlockBits); }
+    std::uint8_t fnum_high() const { return field::bits(raw, 0, kFnumHighBits); }
 };
 
 struct RegC0 {
@@ -116,8 +124,8 @@ struct RegC0 {
 
 struct RegBD {
     std::uint8_t raw = 0;
-    bool deep_tremolo() const { return field::bit(raw, 7); }
-    bool deep_vibrato() const { return field::bit(raw, 6); }
+    bool deep_tremolo() const { return field::has(raw, ym3812::kDeepTremolo); }
+    bool deep_vibrato() const { return field::has(raw, ym3812::kDeepVibrato); }
     bool rhythm_mode() const { return field::bit(raw, 5); }
     bool bass_drum() const { return field::bit(raw, 4); }
     bool snare_drum() const { return field::bit(raw, 3); }

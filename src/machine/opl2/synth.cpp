@@ -7,6 +7,18 @@ namespace machine::opl2 {
 
 namespace {
 
+// The program's operator offsets and the decoder's slots agree on the two operators of
+// each channel.
+static_assert([] {
+    for (int c = 0; c < kChannels; ++c) {
+        const std::uint8_t m = ym3812::kModulatorOffsets[static_cast<std::size_t>(c)];
+        if (slot_of_offset(m) != modulator_slot(c) ||
+            slot_of_offset(static_cast<std::uint8_t>(m + ym3812::kCarrier)) != carrier_slot(c))
+            return false;
+    }
+    return true;
+}());
+
 // The rhythm key bit that keys each of slots 12-17 in rhythm mode: the bass drum has two
 // operators, the other voices one each.
 bool rhythm_key(RegBD bd, int slot) {
@@ -47,15 +59,15 @@ void Synth::write_before_next_sample(std::uint8_t reg, std::uint8_t value) {
 
 void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& timing) {
     switch (reg) {
-        case 0x01: r01_.raw = value; return;
-        case 0x02: timers_.write_preset1(value); return;
-        case 0x03: timers_.write_preset2(value); return;
-        case 0x04: timers_.write_control(Reg04{value}); return;
-        case 0x08:
+        case ym3812::kTest: r01_.raw = value; return;
+        case ym3812::kTimer1: timers_.write_preset1(value); return;
+        case ym3812::kTimer2: timers_.write_preset2(value); return;
+        case ym3812::kTimerControl: timers_.write_control(Reg04{value}); return;
+        case ym3812::kCsmNoteSelect:
             r08_.raw = value;
             for (auto& op : slots_) op.update(r08_.note_select());
             return;
-        case 0xBD:
+        case ym3812::kDepthRhythm:
             for (int slot = 0; slot < kSlots; ++slot)
                 schedule(Target::depth, slot, reg, value, timing.depth(slot));
             schedule(Target::rhythm, 0, reg, value, timing.rhythm());
@@ -63,19 +75,23 @@ void Synth::dispatch(std::uint8_t reg, std::uint8_t value, const WriteTiming& ti
         default: break;
     }
     const std::uint8_t group = operator_group(reg);
-    if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
+    if (group == ym3812::kAmVibEgKsrMult || group == ym3812::kKslTotalLevel ||
+        group == ym3812::kAttackDecay || group == ym3812::kSustainRelease ||
+        group == ym3812::kWaveSelect) {
         const int slot = slot_of_offset(reg);
         if (slot < 0) return;
         // With WSE clear the chip drops a waveform byte instead of storing it.
-        if (group == 0xE0 && !r01_.waveform_select_enable()) return;
+        if (group == ym3812::kWaveSelect && !r01_.waveform_select_enable()) return;
         schedule(Target::operator_register, slot, group, value, timing.operator_register(slot));
         return;
     }
     const std::uint8_t base = channel_group(reg);
-    if (base != 0xA0 && base != 0xB0 && base != 0xC0) return;
+    if (base != ym3812::kFnumLow && base != ym3812::kKeyOnBlockFnum &&
+        base != ym3812::kFeedbackConnection)
+        return;
     const int channel = channel_of_nibble(reg);
     if (channel < 0) return;
-    if (base == 0xC0) {
+    if (base == ym3812::kFeedbackConnection) {
         schedule(Target::connection, channel, base, value, timing.connection(channel));
         schedule(Target::feedback, channel, base, value, timing.feedback(channel));
         return;
@@ -125,10 +141,10 @@ void Synth::apply(const Pending& write) {
         case Target::operator_register: {
             SlotRegisters& r = slots_[write.index].registers;
             switch (write.reg) {
-                case 0x20: r.r20.raw = value; break;
-                case 0x40: r.r40.raw = value; break;
-                case 0x60: r.r60.raw = value; break;
-                case 0x80: r.r80.raw = value; break;
+                case ym3812::kAmVibEgKsrMult: r.r20.raw = value; break;
+                case ym3812::kKslTotalLevel: r.r40.raw = value; break;
+                case ym3812::kAttackDecay: r.r60.raw = value; break;
+                case ym3812::kSustainRelease: r.r80.raw = value; break;
                 default: r.rE0.raw = value; return;
             }
             slots_[write.index].update(r08_.note_select());
@@ -136,7 +152,7 @@ void Synth::apply(const Pending& write) {
         }
         case Target::frequency: {
             SlotRegisters& r = slots_[write.index].registers;
-            if (write.reg == 0xA0)
+            if (write.reg == ym3812::kFnumLow)
                 r.rA0.raw = value;
             else
                 r.rB0.raw = value;

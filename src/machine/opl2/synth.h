@@ -62,7 +62,7 @@ private:
     void fill_block(std::size_t length);
 
     std::array<Operator, 18> slots_{};
-    std::array<ChannelRegisters, 9> channels_{};
+    std::array<ChannelRegisters, kChannels> channels_{};
     std::vector<Pending> pending_;
 
     // Registers read directly rather than through the ring.

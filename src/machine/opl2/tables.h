@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
+
 namespace machine::opl2 {
 
 // Log-sin ROM: a quarter sine as attenuation in 1/256 octaves,
@@ -62,7 +64,7 @@ inline constexpr std::array<std::uint8_t, 16> kKeyScaleRom = {0,  32, 40, 45, 48
 // Slots are the operators in the order the chip visits them each sample; a channel's
 // modulator comes three slots before its carrier.
 inline constexpr int kSlots = 18;
-inline constexpr int kChannels = 9;
+inline constexpr int kChannels = platform::ym3812::kChannels;
 
 constexpr int modulator_slot(int channel) { return channel / 3 * 6 + channel % 3; }
 constexpr int carrier_slot(int channel) { return modulator_slot(channel) + 3; }

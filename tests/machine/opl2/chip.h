@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "machine/opl2/synth.h"
+#include "platform/hardware.h"
 
 namespace opl2_test {
+
+namespace ym3812 = platform::ym3812;
 
 inline constexpr double kSampleRate = 3'579'545.0 / 72.0;
 
@@ -25,54 +28,61 @@ struct Chip {
     }
     void skip(std::size_t samples) { run(samples); }
 
+    // Register `base` of the operator at `offset`.
+    void write(std::uint8_t base, std::uint8_t offset, std::uint8_t value) {
+        write(static_cast<std::uint8_t>(base + offset), value);
+    }
+
     // Channel c's carrier alone, keyed: full level, instant attack, held. The modulator
     // never leaves its silent attack and plays the half sine, so it adds exactly nothing.
     void carrier_tone(int channel, std::uint16_t fnum, std::uint8_t block, std::uint8_t mult = 1,
                       std::uint8_t carrier_level = 0x00) {
-        const std::uint8_t mod = kModulatorOffset[channel];
-        const auto car = static_cast<std::uint8_t>(mod + 3);
-        write(0x01, 0x20);
-        write(static_cast<std::uint8_t>(0x20 + mod), 0x20);
-        write(static_cast<std::uint8_t>(0x40 + mod), 0x3F);
-        write(static_cast<std::uint8_t>(0x60 + mod), 0x00);
-        write(static_cast<std::uint8_t>(0xE0 + mod), 0x01);
-        write(static_cast<std::uint8_t>(0x20 + car), static_cast<std::uint8_t>(0x20 | mult));
-        write(static_cast<std::uint8_t>(0x40 + car), carrier_level);
-        write(static_cast<std::uint8_t>(0x60 + car), 0xF0);
-        write(static_cast<std::uint8_t>(0x80 + car), 0x00);
+        const std::uint8_t mod = modulator(channel);
+        const auto car = static_cast<std::uint8_t>(mod + ym3812::kCarrier);
+        write(ym3812::kTest, 0x20);
+        write(ym3812::kAmVibEgKsrMult, mod, 0x20);
+        write(ym3812::kKslTotalLevel, mod, 0x3F);
+        write(ym3812::kAttackDecay, mod, 0x00);
+        write(ym3812::kWaveSelect, mod, 0x01);
+        write(ym3812::kAmVibEgKsrMult, car, static_cast<std::uint8_t>(0x20 | mult));
+        write(ym3812::kKslTotalLevel, car, carrier_level);
+        write(ym3812::kAttackDecay, car, 0xF0);
+        write(ym3812::kSustainRelease, car, 0x00);
         key_on(channel, fnum, block);
     }
     // Channel c's modulator alone, in additive connection with feedback `feedback`: full
     // level, instant attack, held; the carrier never attacks and adds nothing.
     void modulator_tone(int channel, std::uint16_t fnum, std::uint8_t block,
                         std::uint8_t feedback) {
-        const std::uint8_t mod = kModulatorOffset[channel];
-        const auto car = static_cast<std::uint8_t>(mod + 3);
-        write(0x01, 0x20);
-        write(static_cast<std::uint8_t>(0x20 + mod), 0x21);
-        write(static_cast<std::uint8_t>(0x40 + mod), 0x00);
-        write(static_cast<std::uint8_t>(0x60 + mod), 0xF0);
-        write(static_cast<std::uint8_t>(0x80 + mod), 0x00);
-        write(static_cast<std::uint8_t>(0x20 + car), 0x20);
-        write(static_cast<std::uint8_t>(0x40 + car), 0x3F);
-        write(static_cast<std::uint8_t>(0x60 + car), 0x00);
-        write(static_cast<std::uint8_t>(0xE0 + car), 0x01);
-        write(static_cast<std::uint8_t>(0xC0 + channel),
+        const std::uint8_t mod = modulator(channel);
+        const auto car = static_cast<std::uint8_t>(mod + ym3812::kCarrier);
+        write(ym3812::kTest, 0x20);
+        write(ym3812::kAmVibEgKsrMult, mod, 0x21);
+        write(ym3812::kKslTotalLevel, mod, 0x00);
+        write(ym3812::kAttackDecay, mod, 0xF0);
+        write(ym3812::kSustainRelease, mod, 0x00);
+        write(ym3812::kAmVibEgKsrMult, car, 0x20);
+        write(ym3812::kKslTotalLevel, car, 0x3F);
+        write(ym3812::kAttackDecay, car, 0x00);
+        write(ym3812::kWaveSelect, car, 0x01);
+        write(ym3812::kFeedbackConnection, static_cast<std::uint8_t>(channel),
               static_cast<std::uint8_t>(feedback << 1 | 1));
         key_on(channel, fnum, block);
     }
     void key_on(int channel, std::uint16_t fnum, std::uint8_t block) {
-        write(static_cast<std::uint8_t>(0xA0 + channel), static_cast<std::uint8_t>(fnum));
-        write(static_cast<std::uint8_t>(0xB0 + channel),
-              static_cast<std::uint8_t>(0x20 | block << 2 | fnum >> 8));
+        write(ym3812::kFnumLow, static_cast<std::uint8_t>(channel),
+              static_cast<std::uint8_t>(fnum));
+        write(ym3812::kKeyOnBlockFnum, static_cast<std::uint8_t>(channel),
+              static_cast<std::uint8_t>(ym3812::kKeyOn | block << 2 | fnum >> 8));
     }
     void key_off(int channel, std::uint16_t fnum, std::uint8_t block) {
-        write(static_cast<std::uint8_t>(0xB0 + channel),
+        write(ym3812::kKeyOnBlockFnum, static_cast<std::uint8_t>(channel),
               static_cast<std::uint8_t>(block << 2 | fnum >> 8));
     }
 
-    static constexpr std::uint8_t kModulatorOffset[9] = {0x00, 0x01, 0x02, 0x08, 0x09,
-                                                         0x0A, 0x10, 0x11, 0x12};
+    static std::uint8_t modulator(int channel) {
+        return ym3812::kModulatorOffsets[static_cast<std::size_t>(channel)];
+    }
 };
 
 // The noise register one shift at a time, as the chip's LFSR is drawn: bit 22 XOR bit 8

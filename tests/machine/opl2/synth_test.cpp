@@ -227,7 +227,7 @@ TEST(Synth, ATremoloStepActsFromPassSixtyFourKPlusOne) {
     };
     const Case cases[] = {{0x80, 0, 257}, {0x80, 6, 258}, {0x00, 0, 1025}, {0x00, 6, 1026}};
     for (const Case& c : cases) {
-        const auto carrier = static_cast<std::uint8_t>(Chip::kModulatorOffset[c.channel] + 3);
+        const auto carrier = static_cast<std::uint8_t>(Chip::modulator(c.channel) + 3);
         const auto play = [&](bool am) {
             Chip chip;
             chip.write(0xBD, c.bd);
@@ -282,7 +282,7 @@ TEST(Synth, NineFullLevelChannelsClipInsteadOfWrapping) {
     for (int channel = 0; channel < 9; ++channel) {
         // Both operators heard, at full level, with instant attacks.
         for (const int op : {0, 3}) {
-            const auto offset = static_cast<std::uint8_t>(Chip::kModulatorOffset[channel] + op);
+            const auto offset = static_cast<std::uint8_t>(Chip::modulator(channel) + op);
             chip.write(static_cast<std::uint8_t>(0x20 + offset), 0x21);
             chip.write(static_cast<std::uint8_t>(0x60 + offset), 0xF0);
         }
@@ -349,7 +349,7 @@ TEST(Synth, AMutedOperatorIsHeardOnlyInThePassThatTakesItsKeyOn) {
             chip.modulator_tone(c.channel, 580, 4, 0);
         else
             chip.carrier_tone(c.channel, 580, 4);
-        const int offset = Chip::kModulatorOffset[c.channel] + (c.modulator ? 0 : 3);
+        const int offset = Chip::modulator(c.channel) + (c.modulator ? 0 : 3);
         chip.write(static_cast<std::uint8_t>(0x80 + offset), 0x0F);  // release rate 15
         chip.skip(500);
         chip.key_off(c.channel, 580, 4);
@@ -381,7 +381,7 @@ TEST(Synth, ChannelAddressesNineToBAndEToFAnswerForTheFirstChannels) {
         chip.skip(100);
         for (int c = 0; c < 3; ++c) {
             // A channel sounds if silencing its carrier changes the output.
-            const int carrier = Chip::kModulatorOffset[c] + 3;
+            const int carrier = Chip::modulator(c) + 3;
             Chip probe = chip;
             probe.write(static_cast<std::uint8_t>(0x40 + carrier), 0x3F);
             const bool sounding = probe.run(200) != chip.run(200);
@@ -467,7 +467,7 @@ TEST(Synth, WritesReachEachSlotAtItsTurnInThePass) {
             else
                 chip.carrier_tone(c.channel, 580, 4);
             // Tremolo on both operators, so a depth change shows.
-            const std::uint8_t mod = Chip::kModulatorOffset[c.channel];
+            const std::uint8_t mod = Chip::modulator(c.channel);
             chip.write(static_cast<std::uint8_t>(0x20 + mod), 0xA1);
             chip.write(static_cast<std::uint8_t>(0x23 + mod), 0xA1);
         };

@@ -1,0 +1,63 @@
+#include "host/pass_clock.h"
+
+#include <algorithm>
+
+#include "host/vgm_writer.h"
+#include "machine/keyboard.h"
+#include "platform/hardware.h"
+
+namespace host {
+
+namespace {
+
+// A control word for channel 0 that sets how it counts; a latch command (access field
+// 0) only reads the count.
+bool programs_channel_0(const machine::Access& access) {
+    namespace pit = platform::pit;
+    if (access.kind != machine::Access::Kind::port_out || access.address != pit::kControlWord)
+        return false;
+    const auto control = static_cast<std::uint8_t>(access.value);
+    return pit::counter_select(control) == 0 && pit::read_write(control) != pit::kCounterLatch;
+}
+
+}  // namespace
+
+PassClock::PassClock(const SongPasses& song, unsigned passes, machine::AccessObserver* next)
+    : passes_(passes),
+      first_pass_ticks_(song.first_ticks),
+      end_tick_(song.ticks(passes)),
+      next_(next) {}
+
+void PassClock::on_access(const machine::Access& access) {
+    if (next_) next_->on_access(access);
+    if (end_ || !programs_channel_0(access)) return;
+    ++programmings_;
+    if (programmings_ == 1) return;  // the start: tick 0 is a timer period away
+    const unsigned long tick = programmings_ - 2;
+    if (tick == first_pass_ticks_) second_pass_ = access.cycle;
+    if (tick == end_tick_) {
+        end_ = access.cycle;
+        if (keyboard_) keyboard_->schedule(access.cycle, platform::keyboard::kEscape);
+    }
+}
+
+// Looping is a VGM player going on from the end of the data at the loop point with the
+// chip as the end left it, so the end must leave it as the loop point found it. The first
+// pass cannot be the loop: it began from the chip's reset state and the player's start-up
+// writes, which no later pass repeats. The second pass begins from the state the song
+// leaves behind each time round, and so does the tick after the last pass; the log
+// therefore ends just before that tick, and leaves out the next pass's first writes and
+// the shut-down, whose keying off and silencing of every channel would be heard at each
+// turn of the loop.
+std::vector<unsigned char> PassClock::encode_vgm(std::span<const machine::ChipWrite> writes,
+                                                 machine::Cycles run_end,
+                                                 std::u16string_view title) const {
+    if (passes_ < 2 || !end_ || !second_pass_) return host::encode_vgm(writes, run_end, title);
+    const machine::Cycles end = *end_;
+    const auto last =
+        std::partition_point(writes.begin(), writes.end(),
+                             [end](const machine::ChipWrite& write) { return write.cycle < end; });
+    return host::encode_vgm(std::span(writes.begin(), last), end, title, second_pass_);
+}
+
+}  // namespace host

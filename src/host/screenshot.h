@@ -1,0 +1,16 @@
+// The window's screenshots: the frame shown, as the recorder's --screenshot writes it,
+// under the first free name retrace-0001.png, retrace-0002.png, ... in a directory.
+#pragma once
+
+#include <filesystem>
+
+#include "machine/vga.h"
+
+namespace host {
+
+// Returns the name taken. A file already there is never replaced, and a failed save
+// (a HostError) leaves nothing behind.
+std::filesystem::path save_screenshot(const machine::Frame& frame,
+                                      const std::filesystem::path& directory);
+
+}  // namespace host

@@ -1,0 +1,104 @@
+// The page at its real pace. Until a gesture it runs silent on the clock and asks for one;
+// with sound, the worklet plays the chip's 49,716 samples a second, resampled where the
+// browser will not run audio at that rate, and the virtual PC keeps to it; Esc ends the
+// program with code 0 within a second. The limits are wide, for a loaded machine: a fault
+// of pacing is off by far more.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, openPage, pageState, servePage } from './support.mjs';
+
+const kSampleRate = 49_716;
+
+let server, browser;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// Headless Chromium lets some pages start sound without a gesture and not others, as it
+// judges; these pages meet a browser that always waits for one. `refuseChipRate` makes it
+// refuse an audio context at any rate but its own, too.
+function strictBrowser(refuseChipRate) {
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+        constructor(options = {}) {
+            if (refuseChipRate && options.sampleRate !== undefined) {
+                throw new DOMException('unsupported sample rate', 'NotSupportedError');
+            }
+            super(options);
+            this.suspend();
+        }
+        resume() {
+            return navigator.userActivation.isActive ? super.resume() : Promise.resolve();
+        }
+    };
+}
+
+// Virtual seconds and samples played per host second, over `seconds` of the page's time.
+async function measure(page, seconds) {
+    const sample = () => page.evaluate(() => ({
+        host: performance.now() / 1000,
+        virtual: window.retrace.seconds,
+        ...window.retrace.sound,
+    }));
+    const start = await sample();
+    await sleep(seconds * 1000);
+    const end = await sample();
+    const host = end.host - start.host;
+    return {
+        pace: (end.virtual - start.virtual) / host,
+        rate: (end.consumed - start.consumed) / host,
+        starved: (end.starved - start.starved) / host,
+        queued: end.posted - end.received + end.queued,
+    };
+}
+
+async function runWithSound(refuseChipRate) {
+    const { page, errors } = await openPage(browser, server.url, strictBrowser, refuseChipRate);
+    const soundLine = () => page.$eval('#sound', (e) => (e.hidden ? '' : e.textContent));
+    await page.waitForFunction(() => !document.getElementById('sound').hidden, { timeout: 10_000 });
+    assert.equal(await soundLine(), 'click or press a key for sound');
+    const silent = await measure(page, 1.5);
+    assert.ok(Math.abs(silent.pace - 1) < 0.15, `silent, ${silent.pace} virtual seconds a second`);
+    assert.equal(silent.rate, 0);
+
+    await page.mouse.click(10, 10);
+    await page.waitForFunction(() => window.retrace.sound.consumed > 0, { timeout: 5_000 });
+    assert.equal(await soundLine(), '');
+    await sleep(500);  // the queue fills to its mark
+    const sound = await measure(page, 3);
+    const { rate } = (await pageState(page)).sound;
+    console.log(`audio at ${rate} Hz: ${sound.rate.toFixed(0)} samples/s played, ` +
+                `${sound.starved.toFixed(0)}/s of silence for want of sound, ${sound.queued} queued, ` +
+                `${sound.pace.toFixed(4)} virtual seconds a second`);
+    assert.ok(Math.abs(sound.rate / kSampleRate - 1) < 0.1, `${sound.rate} samples a second`);
+    assert.ok(Math.abs(sound.pace - 1) < 0.1, `with sound, ${sound.pace} virtual seconds a second`);
+    return { page, errors, rate };
+}
+
+test('real time: on the clock until a gesture, then on the sound; Esc ends it with code 0 at once', async () => {
+    const { page, errors, rate } = await runWithSound(false);
+    assert.equal(rate, kSampleRate);
+
+    const pressed = Date.now();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 5_000 });
+    const took = Date.now() - pressed;
+    assert.ok(took < 1000, `Esc took ${took} ms`);
+    assert.equal((await pageState(page)).code, 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a browser that refuses the chip\'s rate gets the sound resampled, at the same pace', async () => {
+    const { page, errors, rate } = await runWithSound(true);
+    assert.notEqual(rate, kSampleRate);
+    assert.deepEqual(errors, []);
+    await page.close();
+});

@@ -1,0 +1,119 @@
+// The page unpaced, with Esc pressed at a clock time: it shows the recorder's frames pixel
+// for pixel, ends with code 0, fetches nothing from elsewhere, and starts again as a new
+// run of the program in the same page. It lays its picture out as the window does: the
+// canvas fills the largest 4:3 rectangle of the tab, centred, and holds the frame scaled by
+// whole numbers to at least that size, following the tab as it is resized, in CSS pixels
+// at any pixel ratio.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, openPage, pageState, record, servePage, withTemporaryDirectory } from './support.mjs';
+
+const kEscapeAt = 3;
+
+let server, browser;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// The recorder's last frame for Esc at kEscapeAt: its number and its PNG.
+async function recordersLastFrame() {
+    return withTemporaryDirectory(async (dir) => {
+        const frames = join(dir, 'frames');
+        await record(['--seconds', String(kEscapeAt), '--frames', frames]);
+        const rows = (await readFile(join(frames, 'frames.tsv'), 'utf8')).trim().split('\n');
+        const number = Number(rows.at(-1).split('\t')[0]);
+        const png = await readFile(join(frames, `frame-${String(number).padStart(6, '0')}.png`));
+        return { number, png: png.toString('base64') };
+    });
+}
+
+// How many of the frame's 64,000 pixels differ between the page's canvas and the PNG, which
+// the browser decodes through its palette; the canvas holds each pixel as a whole block.
+function differingPixels(page, png) {
+    return page.evaluate(async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                               { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const reference = new OffscreenCanvas(320, 200).getContext('2d');
+        reference.drawImage(bitmap, 0, 0);
+        const expected = reference.getImageData(0, 0, 320, 200).data;
+        const screen = document.getElementById('screen');
+        const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        const sx = screen.width / 320, sy = screen.height / 200;
+        let differing = 0;
+        for (let y = 0; y < 200; ++y) {
+            for (let x = 0; x < 320; ++x) {
+                const e = 4 * (y * 320 + x);
+                for (const [dx, dy] of [[0, 0], [sx - 1, sy - 1]]) {
+                    const s = 4 * ((y * sy + dy) * screen.width + x * sx + dx);
+                    if (shown[s] !== expected[e] || shown[s + 1] !== expected[e + 1] ||
+                        shown[s + 2] !== expected[e + 2] || shown[s + 3] !== 255) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+        return differing;
+    }, png);
+}
+
+test('unpaced, the page shows the frames the recorder writes and ends with code 0, run after run', async () => {
+    const expected = await recordersLastFrame();
+    const { page, errors, requests } = await openPage(browser, `${server.url}?unpaced&esc=${kEscapeAt}`);
+    await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
+    let state = await pageState(page);
+    assert.equal(state.code, 0);
+    assert.equal(state.frame, expected.number, 'the last frame shown before the end');
+    assert.equal(await differingPixels(page, expected.png), 0);
+    assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /ended with return code 0/);
+
+    // Start again: the same page, a new run of the program from its loading.
+    await page.evaluate(() => { window.sameDocument = true; });
+    await page.click('#again');
+    await page.waitForFunction(() => window.retrace.runs === 2, { timeout: 60_000 });
+    state = await pageState(page);
+    assert.equal(await page.evaluate(() => window.sameDocument), true, 'not a reload');
+    assert.equal(state.code, 0);
+    assert.equal(state.frame, expected.number);
+    assert.equal(await differingPixels(page, expected.png), 0);
+
+    assert.deepEqual(errors, []);
+    // Every request went to the page's own server and was answered, a favicon's too if any.
+    assert.ok(requests.some((r) => r.url.endsWith('/retrace.wasm')), 'the requests are seen');
+    assert.deepEqual(requests.filter((r) => !r.url.startsWith(server.url) || r.status !== 200), []);
+    await page.close();
+});
+
+test('the canvas takes the window\'s rectangle at every size of the tab', async () => {
+    const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=0`);
+    await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
+    const cases = [
+        // The tab's size, its device pixels a CSS pixel; the canvas's box in CSS pixels and
+        // its own size.
+        { width: 1111, height: 777, ratio: 1, box: [37, 0, 1036, 777], canvas: [1280, 800] },
+        { width: 800, height: 1000, ratio: 1, box: [0, 200, 800, 600], canvas: [960, 600] },
+        { width: 600, height: 450, ratio: 2, box: [0, 0, 600, 450], canvas: [1280, 1000] },
+    ];
+    for (const c of cases) {
+        await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio });
+        // The tab hears of its new size by the next frame it draws.
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+        const shown = await page.$eval('#screen', (screen) => ({
+            box: [screen.style.left, screen.style.top, screen.style.width, screen.style.height],
+            canvas: [screen.width, screen.height],
+        }));
+        assert.deepEqual(shown, { box: c.box.map((v) => `${v}px`), canvas: c.canvas },
+                         `${c.width} x ${c.height} at ${c.ratio}`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+});
