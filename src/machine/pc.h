@@ -148,11 +148,15 @@ public:
 
     // A program that reads a port over and over, nothing between, until its value changes
     // makes every read of that wait alike: same port, same value, the clock on by one
-    // read's cost. Once a read repeats the one before it, the PC makes the reads up to the
-    // next moment anything can change (the port's value, a device event, the deadline) at
-    // once: the clock moves to the last of them and the observer sees each. What the
-    // program sees is the same as read by read, at host cost of one. On by default; off,
-    // every read is made on its own, which is what a test compares the two against.
+    // read's cost. Once a read repeats the one before it, the PC takes it for such a wait
+    // and makes the reads up to the next moment anything can change (the port's value, a
+    // device event, the deadline) at once: the clock moves to the last of them and the
+    // observer sees each. What the program sees is the same as read by read, at the host
+    // cost of one, as long as two like reads in a row do mean a wait: a run of reads of
+    // the retrace bit or the keyboard port that a program counted out, as a delay, would
+    // last longer. This program counts out only reads of the chip's status, which are
+    // never skipped. On by default; off, every read is made on its own, which is what the
+    // tests compare the two against.
     void set_skip_polls(bool skip) { skip_polls_ = skip; }
 
     bool interrupts_enabled() const { return interrupt_flag_; }
