@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/check_module.h"
+#include "host/song_run.h"
 #include "machine/access.h"
 #include "machine/keyboard.h"
 #include "machine/opl2_device.h"

@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     record_cmd->add_option("--module", record.module,
                            "Play this module instead of the embedded one (checked first)");
     record_cmd->add_option("--message", record.message,
-                           "Type this plain-text message instead of ours (checked first): at most "
-                           "800 characters, 40 a line; a-z 1-6 9 ! . - + have glyphs, any other "
-                           "character leaves its cell blank");
+                           "Type this plain-text message instead of ours (checked first): each "
+                           "line a row of 40 cells (a longer one runs on into the next), at most "
+                           "20 rows; only a-z 1-6 9 ! . - + and the space, which the font has");
     record_cmd->footer(
         "Output files appear only when complete. Exit code: the program's (0); 2 for bad usage, "
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
     CLI::App* check_cmd = app.add_subcommand(
         "check-module", "Check a module against the format's limits and summarise what it plays");
     check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out");
+    bool all_errors = false;
+    check_cmd->add_flag("--all", all_errors,
+                        "List every error of an invalid module, not only the first 10");
 
     std::filesystem::path vgm_in, wav_out;
     int wav_rate = machine::kSampleRate;
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
         }
         if (*dump_cmd) host::dump_data(dump_dir);
         if (*compile_cmd) return host::compile_song(song_in, song_out, std::cerr);
-        if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
+        if (*check_cmd) host::check_module(module_file, all_errors, std::cout, std::cerr);
         if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out, wav_rate);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());

@@ -35,6 +35,11 @@ public:
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
     // The log is for runs that end: a front end that may run for hours turns it off.
     void set_keep_writes(bool keep) { keep_writes_ = keep; }
+    // Off, the register file and the log go on but the synthesizer is given nothing and
+    // renders nothing: its timers stand still, so a status read finds the flags as they
+    // were. For runs that time a program that never starts the timers, as the player does
+    // not, and would only wait on the synthesizer.
+    void set_synthesis(bool on) { synthesis_ = on; }
 
 private:
     std::uint8_t index_ = 0;
@@ -45,6 +50,7 @@ private:
     std::vector<std::int16_t> samples_;
     bool keep_samples_ = true;
     bool keep_writes_ = true;
+    bool synthesis_ = true;
 };
 
 }  // namespace machine

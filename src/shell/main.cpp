@@ -35,7 +35,7 @@ void frame_pass() {
     draw_one_page();
 }
 
-void main() {
+void start_music() {
     const data::ModuleSettings header = data::read_settings(data::module_image);
     auto& s = player::state;
     s.channel_count = header.channel_count;
@@ -46,8 +46,11 @@ void main() {
     s.order_list = data::kOrderListAt;
     s.order_pos = 0;
     s.no_write_delay = 0;
-
     player::player_start();
+}
+
+void main() {
+    start_music();
     display::init_screen();
     display::build_row_table();
     display::descramble_message();
@@ -57,6 +60,14 @@ void main() {
     } while (platform::in8(platform::keyboard::kData) != platform::keyboard::kEscape);
 
     platform::bios_set_video_mode(platform::bios::kModeText80x25);
+    player::player_stop();
+    platform::dos_terminate(0);
+}
+
+void music_alone() {
+    start_music();
+    while (platform::in8(platform::keyboard::kData) != platform::keyboard::kEscape) {
+    }
     player::player_stop();
     platform::dos_terminate(0);
 }

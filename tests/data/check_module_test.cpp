@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(CheckModuleCommand, SummarisesTheEmbeddedModule) {
-    host::check_module(std::nullopt, out, err);
+    host::check_module(std::nullopt, false, out, err);
     EXPECT_EQ(out.str(),
               "channels: 4\n"
               "positions played: 11 (0 to 10, then back to 0)\n"
@@ -58,7 +58,7 @@ TEST_F(CheckModuleCommand, APassFollowsJumpsAndSpeedChanges) {
     m[774 + 5 * 1024 + 12 + 3] = 2;  // B02 on pattern 5's first row
     m[25] = '0';
     m[26] = '2';
-    host::check_module(file("jumps.mod", m), out, err);
+    host::check_module(file("jumps.mod", m), false, out, err);
     EXPECT_THAT(out.str(), HasSubstr("positions played: 11 (0 to 10, then back to 2)\n"));
     // 16 rows x 2 + 8 positions x 64 rows x 7 + position 2's 64 rows x 7.
     EXPECT_THAT(out.str(), HasSubstr("(592 rows, 4064 ticks"));
@@ -96,7 +96,7 @@ TEST_F(CheckModuleCommand, WritesEachErrorAndRefusesAnInvalidModule) {
     m[30] = '1';
     m[31] = '0';
     const auto path = file("bad.mod", m);
-    EXPECT_THROW(host::check_module(path, out, err), host::UsageError);
+    EXPECT_THROW(host::check_module(path, false, out, err), host::UsageError);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(),
               path.string() +
@@ -108,16 +108,16 @@ TEST_F(CheckModuleCommand, WritesEachErrorAndRefusesAnInvalidModule) {
 TEST_F(CheckModuleCommand, AcceptsAFileOfExactly65536BytesAndRefusesALongerOne) {
     auto m = program_module();
     m.resize(65536);
-    host::check_module(file("full.mod", m), out, err);
+    host::check_module(file("full.mod", m), false, out, err);
     EXPECT_THAT(out.str(), HasSubstr("channels: 4\n"));
     m.push_back(0);
-    EXPECT_THROW(host::check_module(file("long.mod", m), out, err), host::UsageError);
+    EXPECT_THROW(host::check_module(file("long.mod", m), false, out, err), host::UsageError);
 }
 
 TEST_F(CheckModuleCommand, AFileThatWillNotOpenIsBadInput) {
-    EXPECT_THROW(
-        host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod", out, err),
-        host::UsageError);
+    EXPECT_THROW(host::check_module(std::filesystem::path(testing::TempDir()) / "no-such.mod",
+                                    false, out, err),
+                 host::UsageError);
 }
 
 }  // namespace
