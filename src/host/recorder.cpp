@@ -177,6 +177,33 @@ struct Title {
     std::u16string utf16 = u"retrace";
 };
 
+// A run that outlasts its deadline has a program that cannot get to its keyboard read:
+// only music whose ticks leave it no time does that, which check-module refuses, so a
+// module of the user's that still does is bad input, and the program's own a fault.
+machine::HeadlessResult run_to_the_end(const machine::HeadlessOptions& run,
+                                       const RecordOptions& options, double length,
+                                       unsigned loops) {
+    try {
+        return machine::run_headless(shell::run_program, run);
+    } catch (const machine::DeadlinePassed&) {
+        char text[200];
+        if (options.seconds)
+            std::snprintf(text, sizeof text,
+                          "Esc was pressed at %.2f s, and %.0f s later the program had still not "
+                          "read it and ended",
+                          length, kShutdownGraceSeconds);
+        else
+            std::snprintf(text, sizeof text,
+                          "the song's %u pass%s should end at %.2f s, and at %.2f s the program "
+                          "had still not ended",
+                          loops, loops == 1 ? "" : "es", length,
+                          2 * length + kShutdownGraceSeconds);
+        if (!options.module) throw machine::MachineFault(text);
+        throw UsageError(options.module->string() + ": " + text +
+                         ": the music's ticks leave the picture and the keyboard too little time");
+    }
+}
+
 Title title_of(const std::optional<std::filesystem::path>& module) {
     Title title;
     if (!module) return title;
@@ -308,7 +335,7 @@ int record(const RecordOptions& options) {
     // The handlers stay through the finishing too, which for a video lasts as long as
     // ffmpeg takes; an interrupt then is honoured before anything is put in place.
     const InterruptHandlers handlers;
-    const machine::HeadlessResult result = machine::run_headless(shell::run_program, run);
+    const machine::HeadlessResult result = run_to_the_end(run, options, length, loops);
 
     for (const Screenshot& shot : screenshots)
         if (!shot.taken)
