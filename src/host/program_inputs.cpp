@@ -73,6 +73,7 @@ ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& mo
         inputs.module = read_module_file(*module);
         const ModuleCheck check = check_module_image(inputs.module);
         if (!check.errors.empty()) throw UsageError(listing(*module, "module", check.errors));
+        inputs.song = check.run->passes;
         if (inputs.module.empty()) throw UsageError(module->string() + " is empty");
     }
     if (message) inputs.message = load_message(*message);

@@ -8,11 +8,14 @@
 #include <optional>
 #include <vector>
 
+#include "host/song_run.h"
+
 namespace host {
 
 struct ProgramInputs {
     std::vector<std::uint8_t> module;   // the image; empty for the embedded module
     std::vector<std::uint8_t> message;  // the stored form; empty for the embedded message
+    std::optional<SongPasses> song;     // the module's, as its check played them
 };
 
 // Reads a module image, checked as check-module checks it, and a plain-text message, read

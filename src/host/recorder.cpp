@@ -232,13 +232,14 @@ int record(const RecordOptions& options) {
     // Another module or message is checked before any output exists.
     const ProgramInputs inputs = load_program_inputs(options.module, options.message);
     const SelectedInputs selected(inputs);
-    const SongPasses song =
-        song_passes(inputs.module.empty() ? data::embedded_module()
-                                          : std::span<const std::uint8_t>(inputs.module));
+    // The song's passes are played out only when they say when Esc is pressed.
+    std::optional<SongPasses> song = inputs.song;
+    if (!options.seconds && !song) song = song_passes(data::embedded_module());
     // How long the run lasts until Esc, as far as it is known before it runs: a song's
     // ticks are a little longer in the program than the divisor makes them.
-    const double length =
-        options.seconds.value_or(static_cast<double>(song.ticks(loops)) / song.tick_rate);
+    const double length = options.seconds
+                              ? *options.seconds
+                              : static_cast<double>(song->ticks(loops)) / song->tick_rate;
     if (length > kMaxSeconds) {
         char text[96];
         std::snprintf(text, sizeof text, "--loops %u: %.0f s of song, more than 86400", loops,
@@ -308,7 +309,7 @@ int record(const RecordOptions& options) {
     // A whole song: Esc is pressed as the last pass ends, which only the run can tell.
     std::unique_ptr<PassClock> passes;
     if (!options.seconds) {
-        passes = std::make_unique<PassClock>(song, loops, run.observer);
+        passes = std::make_unique<PassClock>(*song, loops, run.observer);
         run.observer = passes.get();
         run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
     }
