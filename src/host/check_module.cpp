@@ -69,28 +69,6 @@ std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
     return bytes;
 }
 
-ModuleCheck check_module_image(std::span<const std::uint8_t> image) {
-    ModuleCheck check;
-    // The program runs with its chip writes waiting on the timer.
-    check.errors = data::check_module(image, 0);
-    if (!check.errors.empty()) return check;
-    check.run = run_song(image);
-    if (const auto overrun = tick_overrun(data::read_settings(image), *check.run))
-        check.errors.push_back(*overrun);
-    return check;
-}
-
-std::vector<std::string> errors_shown(const std::vector<std::string>& errors,
-                                      const std::string& prefix, bool all) {
-    std::vector<std::string> lines;
-    const std::size_t shown = all ? errors.size() : std::min(errors.size(), kErrorsShown);
-    for (std::size_t i = 0; i < shown; ++i) lines.push_back(prefix + errors[i]);
-    if (shown < errors.size())
-        lines.push_back(prefix + "and " + std::to_string(errors.size() - shown) +
-                        " more; retrace-tool check-module --all lists every one");
-    return lines;
-}
-
 std::string describe_module(std::span<const std::uint8_t> image, const SongRun& run) {
     const data::ModuleSettings s = data::read_settings(image);
     const double rate = run.passes.tick_rate;
@@ -118,6 +96,28 @@ std::string describe_module(std::span<const std::uint8_t> image, const SongRun& 
         static_cast<double>(run.passes.first_ticks) / rate, run.rows, run.passes.first_ticks, rate);
     text += line;
     return text;
+}
+
+ModuleCheck check_module_image(std::span<const std::uint8_t> image) {
+    ModuleCheck check;
+    // The program runs with its chip writes waiting on the timer.
+    check.errors = data::check_module(image, 0);
+    if (!check.errors.empty()) return check;
+    check.run = run_song(image);
+    if (const auto overrun = tick_overrun(data::read_settings(image), *check.run))
+        check.errors.push_back(*overrun);
+    return check;
+}
+
+std::vector<std::string> errors_shown(const std::vector<std::string>& errors,
+                                      const std::string& prefix, bool all) {
+    std::vector<std::string> lines;
+    const std::size_t shown = all ? errors.size() : std::min(errors.size(), kErrorsShown);
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(prefix + errors[i]);
+    if (shown < errors.size())
+        lines.push_back(prefix + "and " + std::to_string(errors.size() - shown) +
+                        " more; retrace-tool check-module --all lists every one");
+    return lines;
 }
 
 SongPasses song_passes(std::span<const std::uint8_t> image) { return run_song(image).passes; }

@@ -48,8 +48,9 @@ std::string describe_module(std::span<const std::uint8_t> image, const SongRun& 
 SongPasses song_passes(std::span<const std::uint8_t> image);
 
 // Checks FILE, or the embedded module when there is none. Writes the description to
-// `out`; for an invalid module writes its errors to `err` (the first kErrorsShown unless
-// `all`) and throws UsageError; the file is read by read_module_file.
+// `out`; for an
+// invalid module writes its errors to `err` (the first kErrorsShown unless `all`) and throws
+// UsageError; the file is read by read_module_file.
 void check_module(const std::optional<std::filesystem::path>& file, bool all, std::ostream& out,
                   std::ostream& err);
 

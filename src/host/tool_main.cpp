@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     record_cmd->add_option("--message", record.message,
                            "Type this plain-text message instead of ours (checked first): each "
                            "line a row of 40 cells (a longer one runs on into the next), at most "
-                           "20 rows; only a-z 1-6 9 ! . - + and the space, which the font has");
+                           "20 rows; only the font's a-z 1-6 9 ! . - + and the space, so no "
+                           "capitals: any other character is refused as FILE:LINE:COLUMN");
     record_cmd->footer(
         "Output files appear only when complete. Exit code: the program's (0); 2 for bad usage, "
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
