@@ -59,7 +59,8 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
 void InputFile::fill_to(std::vector<std::uint8_t>& bytes, std::size_t target) {
     // A regular file's size says how much will come (and one byte more shows its end), so
     // the bytes are copied once.
-    if (size_) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(*size_ + 1, target)));
+    if (size_)
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(*size_ + 1, target)));
     while (bytes.size() < target) {
         const std::size_t had = bytes.size();
         const std::size_t want = std::min(kPiece, target - had);

@@ -56,8 +56,8 @@ public:
             if (status == Z_MEM_ERROR) throw std::bad_alloc();
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR)
                 throw UsageError(file_.path().string() + ": the gzipped data is corrupt (" +
-                                 (stream_.msg ? stream_.msg : "a bad block") +
-                                 ") near offset " + vgm::hex(stream_.total_in));
+                                 (stream_.msg ? stream_.msg : "a bad block") + ") near offset " +
+                                 vgm::hex(stream_.total_in));
             // No progress with no input left: the file ended inside the stream.
             if (status == Z_BUF_ERROR && stream_.avail_in == 0)
                 throw UsageError(file_.path().string() + ": the gzipped data is cut short");
@@ -77,8 +77,8 @@ VgmFile read_vgm_file(const std::filesystem::path& path) {
     InputFile file(path);
     VgmFile vgm;
     file.fill_to(vgm.bytes, kGzipMagic.size());
-    vgm.inflated = std::equal(kGzipMagic.begin(), kGzipMagic.end(), vgm.bytes.begin(),
-                              vgm.bytes.end());
+    vgm.inflated =
+        std::equal(kGzipMagic.begin(), kGzipMagic.end(), vgm.bytes.begin(), vgm.bytes.end());
     // Error offsets in an inflated log count in the inflated data.
     const std::string name = path.string() + (vgm.inflated ? " (inflated)" : "");
     const auto header_then_rest = [&](auto& source) {

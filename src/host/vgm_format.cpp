@@ -21,22 +21,22 @@ namespace {
 // register and the value, or a port's); 0xA1 to 0xAF write a second chip of each, and
 // 0xA0 writes an AY8910.
 constexpr std::array<std::string_view, 16> kFirstChips = {
-    "",       "YM2413", "YM2612", "YM2612", "YM2151",  "YM2203",  "YM2608", "YM2608",
-    "YM2610", "YM2610", "YM3812", "YM3526", "Y8950", "YMZ280B", "YMF262", "YMF262"};
+    "",       "YM2413", "YM2612", "YM2612", "YM2151", "YM2203",  "YM2608", "YM2608",
+    "YM2610", "YM2610", "YM3812", "YM3526", "Y8950",  "YMZ280B", "YMF262", "YMF262"};
 constexpr std::array<std::string_view, 16> kSecondChips = {
-    "AY8910",          "second YM2413",  "second YM2612",  "second YM2612",
-    "second YM2151",   "second YM2203",  "second YM2608",  "second YM2608",
-    "second YM2610",   "second YM2610",  "second YM3812",  "second YM3526",
-    "second Y8950",    "second YMZ280B", "second YMF262",  "second YMF262"};
+    "AY8910",        "second YM2413",  "second YM2612", "second YM2612",
+    "second YM2151", "second YM2203",  "second YM2608", "second YM2608",
+    "second YM2610", "second YM2610",  "second YM3812", "second YM3526",
+    "second Y8950",  "second YMZ280B", "second YMF262", "second YMF262"};
 // 0xB0 to 0xBF: two bytes, a register and a value.
 constexpr std::array<std::string_view, 16> kTwoByteChips = {
-    "RF5C68",   "RF5C164", "PWM", "LR35902", "2A03",    "MultiPCM", "uPD7759", "OKIM6258",
-    "OKIM6295", "HuC6280", "K053260", "POKEY", "",   "SAA1099", "ES5506",   "GA20"};
+    "RF5C68",   "RF5C164", "PWM",     "LR35902", "2A03", "MultiPCM", "uPD7759", "OKIM6258",
+    "OKIM6295", "HuC6280", "K053260", "POKEY",   "",     "SAA1099",  "ES5506",  "GA20"};
 // 0xC0 to 0xC8 and 0xD0 to 0xD6: three bytes, an address (or port and register) and a value.
 constexpr std::array<std::string_view, 9> kThreeByteChips = {
     "", "RF5C68", "RF5C164", "MultiPCM", "", "SCSP", "", "VSU", "X1-010"};
-constexpr std::array<std::string_view, 7> kPortChips = {
-    "YMF278B", "YMF271", "K051649", "K054539", "C140", "ES5503", "ES5506"};
+constexpr std::array<std::string_view, 7> kPortChips = {"YMF278B", "YMF271", "K051649", "K054539",
+                                                        "C140",    "ES5503", "ES5506"};
 // 0x90 to 0x95: setting up, starting and stopping the streams that feed sample chips.
 constexpr std::array<std::size_t, 6> kStreamOperands = {4, 4, 5, 10, 1, 4};
 
@@ -82,8 +82,8 @@ std::size_t data_start(std::span<const std::uint8_t> file) {
 bool header_names_ym3812(std::span<const std::uint8_t> file) {
     // A shorter header ends where the data starts; the fields it leaves out are 0.
     const std::size_t header_end = std::min(data_start(file), file.size());
-    return u32(file, kVersionField) >= kYm3812ClockVersion &&
-           kYm3812ClockField + 4 <= header_end && u32(file, kYm3812ClockField) != 0;
+    return u32(file, kVersionField) >= kYm3812ClockVersion && kYm3812ClockField + 4 <= header_end &&
+           u32(file, kYm3812ClockField) != 0;
 }
 
 }  // namespace host::vgm

@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kWaitN = 0x61;        // 16-bit count of samples
 inline constexpr std::uint8_t kWait735 = 0x62;      // one 60 Hz frame
 inline constexpr std::uint8_t kWait882 = 0x63;      // one 50 Hz frame
 inline constexpr std::uint8_t kEnd = 0x66;
-inline constexpr std::uint8_t kDataBlock = 0x67;      // 0x66, type, 32-bit size, the data
-inline constexpr std::uint8_t kWaitShort = 0x70;      // 0x70 + n waits n + 1 samples
+inline constexpr std::uint8_t kDataBlock = 0x67;     // 0x66, type, 32-bit size, the data
+inline constexpr std::uint8_t kWaitShort = 0x70;     // 0x70 + n waits n + 1 samples
 inline constexpr std::uint8_t kDacWriteWait = 0x80;  // 0x80 + n: a YM2612 DAC byte, n samples
 
 // A byte or an offset as errors show it: 0x06, 0x1A4.
