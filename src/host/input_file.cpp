@@ -64,11 +64,18 @@ void InputFile::fill_to(std::vector<std::uint8_t>& bytes, std::size_t target) {
     while (bytes.size() < target) {
         const std::size_t had = bytes.size();
         const std::size_t want = std::min(kPiece, target - had);
+        reserve_towards(bytes, want, target);
         bytes.resize(had + want);
         const std::size_t n = read(std::span(bytes).subspan(had));
         bytes.resize(had + n);
         if (n < want) break;  // the end of the file
     }
+}
+
+void reserve_towards(std::vector<std::uint8_t>& bytes, std::size_t more, std::size_t target) {
+    const std::size_t need = bytes.size() + more;
+    if (need <= bytes.capacity()) return;
+    bytes.reserve(std::min(target, std::max({need, 2 * bytes.capacity(), kPiece})));
 }
 
 std::vector<std::uint8_t> read_input_file(const std::filesystem::path& file, std::size_t limit,
@@ -77,8 +84,11 @@ std::vector<std::uint8_t> read_input_file(const std::filesystem::path& file, std
     const std::string refusal = file.string() + " " + std::string(too_long);
     if (input.size() && *input.size() > limit) throw UsageError(refusal);
     std::vector<std::uint8_t> bytes;
-    input.fill_to(bytes, limit + 1);
-    if (bytes.size() > limit) throw UsageError(refusal);
+    input.fill_to(bytes, limit);
+    // One byte more, read aside, so that what is kept never grows past the limit.
+    std::vector<std::uint8_t> beyond;
+    input.fill_to(beyond, 1);
+    if (!beyond.empty()) throw UsageError(refusal);
     return bytes;
 }
 

@@ -35,6 +35,10 @@ private:
     std::optional<std::uintmax_t> size_;
 };
 
+// Makes room in `bytes` for `more` bytes on the way to `target`, doubling as a vector
+// does but never past `target`: what a read capped at a limit holds stays within it.
+void reserve_towards(std::vector<std::uint8_t>& bytes, std::size_t more, std::size_t target);
+
 // The whole of a file that a reader can use only up to `limit` bytes: a longer one is a
 // UsageError that reads "<file> <too_long>", found before it is read when it is a
 // regular file.

@@ -46,6 +46,7 @@ public:
             }
             const std::size_t had = bytes.size();
             const std::size_t want = std::min(kOutputPiece, target - had);
+            reserve_towards(bytes, want, target);
             bytes.resize(had + want);
             stream_.next_out = bytes.data() + had;
             stream_.avail_out = static_cast<uInt>(want);
@@ -95,8 +96,11 @@ VgmFile read_vgm_file(const std::filesystem::path& path) {
                               "2.6 hours of writes at the chip's fastest)");
         };
         if (file.size() > kMaxVgmBytes) throw too_large();
-        source.fill_to(vgm.bytes, kMaxVgmBytes + 1);
-        if (vgm.bytes.size() > kMaxVgmBytes) throw too_large();
+        source.fill_to(vgm.bytes, kMaxVgmBytes);
+        // One byte more, read aside: the log's own bytes never take more than the limit.
+        std::vector<std::uint8_t> beyond;
+        source.fill_to(beyond, 1);
+        if (!beyond.empty()) throw too_large();
     };
     if (vgm.inflated) {
         Inflater inflater(file, vgm.bytes);
