@@ -14,6 +14,7 @@ namespace host::vgm {
 inline constexpr std::uint32_t kMagic = 0x206D6756;  // "Vgm " as a little-endian word
 inline constexpr std::size_t kHeaderSize = 0x40;     // the header before version 1.50
 inline constexpr std::size_t kVersionField = 0x08;
+inline constexpr std::size_t kTotalSamplesField = 0x18;  // how long the log plays, in waits
 // From version 1.50: where the commands start, counted from the field itself.
 inline constexpr std::size_t kDataOffsetField = 0x34;
 inline constexpr std::uint32_t kDataOffsetVersion = 0x150;
