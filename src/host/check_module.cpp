@@ -1,6 +1,7 @@
 #include "host/check_module.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <set>
