@@ -18,8 +18,8 @@ namespace host {
 // The largest module: every position the player can name.
 inline constexpr std::uintmax_t kMaxModuleBytes = data::kPositionSpace;
 
-// A module file's bytes. A file that will not open, or is longer than kMaxModuleBytes,
-// is a UsageError; one that fails while being read is a HostError.
+// A module file's bytes. A path that will not open or is a directory, or a file longer
+// than kMaxModuleBytes, is a UsageError; one that fails while being read is a HostError.
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 
 // How many of an invalid module's errors are shown, unless every one is asked for.
