@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/progress.h"
 #include "host/resampler.h"
 #include "host/wav_writer.h"
 #include "machine/clock.h"
@@ -147,7 +148,8 @@ void render_vgm(std::span<const std::uint8_t> file,
     render_until(log_time);
 }
 
-void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate) {
+void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
+             bool progress) {
     check_rate_option(rate);
     std::ifstream stream(in, std::ios::binary);
     if (!stream) throw UsageError("cannot read " + in.string() + ": " + std::strerror(errno));
@@ -160,8 +162,16 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     WavWriter wav(output, rate);
     Resampler resampler(static_cast<int>(kChipRate), rate,
                         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
-    render_vgm(file,
-               [&resampler](std::span<const std::int16_t> samples) { resampler.write(samples); });
+    // The header's count of samples says how long the log plays, if it is right.
+    const Reader vgm(file);
+    const double length = vgm.has(0x18, 4) ? vgm.u32(0x18) / static_cast<double>(kLogRate) : 0.0;
+    Progress shown(progress ? stderr : nullptr, "rendering", length);
+    std::uint64_t rendered = 0;
+    render_vgm(file, [&](std::span<const std::int16_t> samples) {
+        resampler.write(samples);
+        rendered += samples.size();
+        shown.at(static_cast<double>(rendered) / kChipRate);
+    });
     resampler.finish();
     wav.finish();
     output.commit();

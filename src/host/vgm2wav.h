@@ -20,7 +20,8 @@ void render_vgm(std::span<const std::uint8_t> file,
 
 // Reads IN, writes OUT as WAV at `rate` (resampled when it is not the chip's 49,716 Hz);
 // OUT appears only when complete. A rate outside 8,000 to 192,000 Hz is a UsageError.
+// With `progress`, a long log shows a progress line on standard error.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out,
-             int rate = machine::kSampleRate);
+             int rate = machine::kSampleRate, bool progress = false);
 
 }  // namespace host
