@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
         return "retrace-tool: " + std::string(e.what()) + " (see --help)\n";
     });
 
+    // -q on each command that writes files; only one command runs.
+    bool quiet = false;
+
     host::RecordOptions record;
-    bool record_quiet = false;
     CLI::App* record_cmd = app.add_subcommand(
         "record", "Run the demo unpaced and write its sound, pictures and chip log");
     record_cmd
@@ -135,8 +137,7 @@ int main(int argc, char** argv) {
                      "800 characters, 40 a line; a-z 1-6 9 ! . - + have glyphs, any other "
                      "character leaves its cell blank")
         ->type_name("FILE");
-    record_cmd->add_flag("-q,--quiet", record_quiet,
-                         "No progress line, and no list of the files written");
+    record_cmd->add_flag("-q,--quiet", quiet, "No progress line, and no list of the files written");
     record_cmd->footer(
         "Examples:\n"
         "  # The whole song, as sound and as a log of the chip's writes\n"
@@ -152,13 +153,12 @@ int main(int argc, char** argv) {
         "missing or failing).");
 
     std::filesystem::path dump_dir;
-    bool dump_quiet = false;
     CLI::App* dump_cmd =
         app.add_subcommand("dump-data", "Write the demo's module, message and their sources");
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")
         ->required()
         ->type_name("");
-    dump_cmd->add_flag("-q,--quiet", dump_quiet, "No list of the files written");
+    dump_cmd->add_flag("-q,--quiet", quiet, "No list of the files written");
     dump_cmd->footer(
         "Writes DIR/module.bin and DIR/message.bin as the program carries them;\n"
         "DIR/song.txt, the song text that compile-song builds module.bin from; and\n"
@@ -170,14 +170,13 @@ int main(int argc, char** argv) {
         "  retrace-tool record --message mine.txt --seconds 30 --video mine.mp4");
 
     std::filesystem::path song_in, song_out;
-    bool compile_quiet = false;
     CLI::App* compile_cmd =
         app.add_subcommand("compile-song", "Build a module from a song text, as the build does");
     compile_cmd->add_option("SONG.txt", song_in, "The song text")->required()->type_name("");
     compile_cmd->add_option("-o,--output", song_out, "The module image to write")
         ->required()
         ->type_name("FILE");
-    compile_cmd->add_flag("-q,--quiet", compile_quiet, "No line naming the module written");
+    compile_cmd->add_flag("-q,--quiet", quiet, "No line naming the module written");
     compile_cmd->footer(
         "Examples:\n"
         "  # The demo's own song to start from; it compiles to the embedded module\n"
@@ -205,7 +204,6 @@ int main(int argc, char** argv) {
     std::filesystem::path vgm_in;
     std::optional<std::filesystem::path> wav_out;
     int wav_rate = machine::kSampleRate;
-    bool vgm2wav_quiet = false;
     CLI::App* vgm2wav_cmd =
         app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV");
     vgm2wav_cmd->add_option("IN", vgm_in, "VGM file (uncompressed)")->required()->type_name("");
@@ -218,7 +216,7 @@ int main(int argc, char** argv) {
                      "The WAV's sample rate, such as 44100 or 48000 (resampled by "
                      "libsoxr); default the chip's own, 49,716 Hz")
         ->type_name("HZ");
-    vgm2wav_cmd->add_flag("-q,--quiet", vgm2wav_quiet,
+    vgm2wav_cmd->add_flag("-q,--quiet", quiet,
                           "No progress line, and no line naming the WAV written");
     vgm2wav_cmd->footer(
         "Examples:\n"
@@ -238,23 +236,23 @@ int main(int argc, char** argv) {
     try {
         const bool terminal = ::isatty(STDERR_FILENO) != 0;
         if (*record_cmd) {
-            record.progress = terminal && !record_quiet;
-            record.list_written = !record_quiet;
+            record.progress = terminal && !quiet;
+            record.list_written = !quiet;
             return host::record(record);
         }
         if (*dump_cmd)
-            for (const auto& path : host::dump_data(dump_dir)) list_written(dump_quiet, path);
+            for (const auto& path : host::dump_data(dump_dir)) list_written(quiet, path);
         if (*compile_cmd) {
             const int code = host::compile_song(song_in, song_out, std::cerr);
-            if (code == 0) list_written(compile_quiet, song_out);
+            if (code == 0) list_written(quiet, song_out);
             return code;
         }
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
         if (*vgm2wav_cmd) {
             if (!wav_out || (wav_out_word->count() > 0 && wav_out_option->count() > 0))
                 throw host::UsageError("vgm2wav: name one WAV to write, as OUT or -o FILE");
-            host::vgm2wav(vgm_in, *wav_out, wav_rate, terminal && !vgm2wav_quiet);
-            list_written(vgm2wav_quiet, *wav_out);
+            host::vgm2wav(vgm_in, *wav_out, wav_rate, terminal && !quiet);
+            list_written(quiet, *wav_out);
         }
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
