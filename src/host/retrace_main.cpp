@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "host/help_format.h"
 #include "host/output_file.h"
 #include "host/program_inputs.h"
 #include "host/window_front_end.h"
@@ -38,6 +39,7 @@ constexpr const char* kKeys =
 
 int main(int argc, char** argv) try {
     CLI::App app{"retrace: the demo in a window, with its music", "retrace"};
+    app.formatter(std::make_shared<host::HelpFormatter>());
     std::optional<std::filesystem::path> module, message;
     app.add_option("--module", module, "Play this module instead of the embedded one")
         ->type_name("FILE");

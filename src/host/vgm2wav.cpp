@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/output_file.h"
+#include "host/progress.h"
 #include "host/resampler.h"
 #include "host/vgm_file.h"
 #include "host/vgm_format.h"
@@ -150,7 +151,7 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file) {
 }
 
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings) {
+             std::ostream& warnings, bool progress) {
     check_rate_option(rate);
     // Renaming the WAV into place would take the log with it.
     std::error_code not_there;
@@ -178,8 +179,16 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     WavWriter wav(output, rate);
     Resampler resampler(static_cast<int>(kChipRate), rate,
                         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
-    render_vgm(file.bytes,
-               [&resampler](std::span<const std::int16_t> samples) { resampler.write(samples); });
+    // The header's count of samples says how long the log plays, if it is right.
+    const double length =
+        vgm::u32(file.bytes, vgm::kTotalSamplesField) / static_cast<double>(vgm::kSampleRate);
+    Progress shown(progress ? stderr : nullptr, "rendering", length);
+    std::uint64_t rendered = 0;
+    render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
+        resampler.write(samples);
+        rendered += samples.size();
+        shown.at(static_cast<double>(rendered) / kChipRate);
+    });
     resampler.finish();
     wav.finish();
     output.commit();

@@ -37,8 +37,9 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // chips are skipped with a warning line on `warnings`. A UsageError, with nothing
 // written, for a rate outside 8,000 to 192,000 Hz, an OUT that is IN itself, a file that
 // read_vgm_file or render_vgm refuses, and a log with no writes for the YM3812 while it
-// has commands for other chips or names no YM3812 in its header.
+// has commands for other chips or names no YM3812 in its header. With `progress`, a long
+// log shows a progress line on standard error.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings);
+             std::ostream& warnings, bool progress = false);
 
 }  // namespace host
