@@ -26,6 +26,7 @@ struct RecordOptions {
     std::optional<std::filesystem::path> module;   // played instead of the embedded one
     std::optional<std::filesystem::path> message;  // plain text, typed instead of ours
     bool progress = false;                         // a progress line on standard error
+    bool stats = false;  // the run's counts and peak memory on standard output
 };
 
 // Returns the program's return code; throws UsageError or HostError.
