@@ -7,8 +7,6 @@ set -uo pipefail
 tool=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # shellcheck source=stats_figures.sh
 source "$(dirname "$0")/stats_figures.sh"
 

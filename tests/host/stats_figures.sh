@@ -1,6 +1,8 @@
 # Sourced: check_figures FILE SECONDS checks the lines of record --stats, for a run with
-# Esc at SECONDS, against the clock's arithmetic; each fault is a line through fail().
-# figure NAME FILE prints one of them.
+# Esc at SECONDS, against the clock's arithmetic; figure NAME FILE prints one of them.
+# Each fault is a line from fail, counted in failures.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 figure() { awk -v name="$1" '$1 == name { print $2 }' "$2"; }
 
 check_figures() {
