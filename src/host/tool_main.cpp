@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
                            "800 characters, 40 a line; a-z 1-6 9 ! . - + have glyphs, any other "
                            "character leaves its cell blank");
     record_cmd->add_flag("--stats", record.stats,
-                         "Print the run's figures, one \"name value\" line each: clock_cycles, "
-                         "frames, timer_interrupts, samples, peak_rss_kib");
+                         "Print the run's figures on standard output, one \"name value\" line "
+                         "each: clock_cycles, frames, timer_interrupts, samples, peak_rss_kib");
     record_cmd->footer(
         "Output files appear only when complete. Exit code: the program's (0); 2 for bad usage, "
         "1 for a failure of the host (a path that cannot be written, ffmpeg missing or failing).");
