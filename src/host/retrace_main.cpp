@@ -3,7 +3,9 @@
 // its exit code is the program's return code.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "host/output_file.h"
@@ -34,7 +36,7 @@ constexpr const char* kKeys =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"retrace: the demo in a window, with its music", "retrace"};
     std::optional<std::filesystem::path> module, message;
     app.add_option("--module", module, "Play this module instead of the embedded one")
@@ -66,4 +68,10 @@ int main(int argc, char** argv) {
     }
     const host::SelectedInputs selected(inputs);
     return host::run_window();
+} catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "retrace: out of memory\n");
+    return 1;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "retrace: %s\n", e.what());
+    return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "host/check_module.h"
@@ -15,7 +16,7 @@
 #include "host/vgm2wav.h"
 #include "machine/pc.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"retrace-tool: record the retrace demo on its virtual PC, and tools around it"};
     app.require_subcommand(1);
     // Bad usage is one line on standard error, as every other error here.
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd = app.add_subcommand(
         "vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV at 49,716 Hz");
-    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file (uncompressed)")->required();
+    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz)")->required();
     vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->required();
     vgm2wav_cmd
         ->add_option("--rate", wav_rate,
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
         if (*dump_cmd) host::dump_data(dump_dir);
         if (*compile_cmd) return host::compile_song(song_in, song_out, std::cerr);
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
-        if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out, wav_rate);
+        if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out, wav_rate, std::cerr);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;
@@ -156,4 +157,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+} catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "retrace-tool: out of memory\n");
+    return 1;
+} catch (const std::exception& e) {
+    // Whatever else fails is a failure of the host, reported as one.
+    std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+    return 1;
 }
