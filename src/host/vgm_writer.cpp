@@ -6,31 +6,21 @@
 #include <cstring>
 #include <utility>
 
+#include "host/vgm_format.h"
+
 namespace host {
 
 namespace {
 
-// Header layout of VGM 1.51 (offsets from the file's start).
+// The fields that only a writer fills, beside those the reader shares (offsets from the
+// file's start). The header is 1.51's whole: 0x80 bytes.
 constexpr std::size_t kHeaderSize = 0x80;
 constexpr std::size_t kEofOffset = 0x04;
-constexpr std::size_t kVersion = 0x08;
 constexpr std::size_t kGd3Offset = 0x14;
-constexpr std::size_t kTotalSamples = 0x18;
 constexpr std::size_t kLoopOffset = 0x1C;
 constexpr std::size_t kLoopSamples = 0x20;
-constexpr std::size_t kDataOffset = 0x34;
-constexpr std::size_t kYm3812Clock = 0x50;
 
-constexpr std::uint32_t kVersion151 = 0x151;
 constexpr std::uint32_t kChipClockHz = 3'579'545;  // the crystal divided by 4
-
-// Commands.
-constexpr unsigned char kWriteYm3812 = 0x5A;
-constexpr unsigned char kWaitN = 0x61;
-constexpr unsigned char kWait735 = 0x62;    // one 60 Hz frame
-constexpr unsigned char kWait882 = 0x63;    // one 50 Hz frame
-constexpr unsigned char kWaitShort = 0x70;  // 0x70 + n waits n + 1 samples, n = 0 to 15
-constexpr unsigned char kEnd = 0x66;
 
 // The commands go to the file in pieces of about this size.
 constexpr std::size_t kFlushAt = 64 * 1024;
@@ -47,15 +37,15 @@ void append32(std::vector<unsigned char>& out, std::uint32_t value) {
 void append_wait(std::vector<unsigned char>& out, std::uint64_t samples) {
     while (samples > 0) {
         if (samples <= 16) {
-            out.push_back(static_cast<unsigned char>(kWaitShort + samples - 1));
+            out.push_back(static_cast<unsigned char>(vgm::kWaitShort + samples - 1));
             return;
         }
         if (samples == 735 || samples == 882) {
-            out.push_back(samples == 735 ? kWait735 : kWait882);
+            out.push_back(samples == 735 ? vgm::kWait735 : vgm::kWait882);
             return;
         }
         const auto n = static_cast<std::uint16_t>(std::min<std::uint64_t>(samples, 0xFFFF));
-        out.push_back(kWaitN);
+        out.push_back(vgm::kWaitN);
         out.push_back(static_cast<unsigned char>(n));
         out.push_back(static_cast<unsigned char>(n >> 8));
         samples -= n;
@@ -92,10 +82,11 @@ void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
 
 std::vector<unsigned char> header_start() {
     std::vector<unsigned char> header(kHeaderSize, 0);
-    for (std::size_t i = 0; i < 4; ++i) header[i] = static_cast<unsigned char>("Vgm "[i]);
-    put32(header, kVersion, kVersion151);
-    put32(header, kDataOffset, static_cast<std::uint32_t>(kHeaderSize - kDataOffset));
-    put32(header, kYm3812Clock, kChipClockHz);
+    put32(header, 0, vgm::kMagic);
+    put32(header, vgm::kVersionField, vgm::kYm3812ClockVersion);
+    put32(header, vgm::kDataOffsetField,
+          static_cast<std::uint32_t>(kHeaderSize - vgm::kDataOffsetField));
+    put32(header, vgm::kYm3812ClockField, kChipClockHz);
     return header;
 }
 
@@ -150,7 +141,7 @@ void VgmWriter::write(const machine::ChipWrite& write) {
     const std::uint64_t at = vgm_samples_at(write.cycle);
     if (loop_start_ && write.cycle >= *loop_start_) place_loop(at);
     wait_until(at);
-    pending_.push_back(kWriteYm3812);
+    pending_.push_back(vgm::kWriteYm3812);
     pending_.push_back(write.reg);
     pending_.push_back(write.value);
     if (pending_.size() >= kFlushAt) flush();
@@ -160,7 +151,7 @@ void VgmWriter::finish(machine::Cycles end) {
     const std::uint64_t total = vgm_samples_at(end);
     place_loop(total);
     wait_until(total);
-    pending_.push_back(kEnd);
+    pending_.push_back(vgm::kEnd);
     const std::uint64_t gd3_at = offset();
     append_gd3(pending_, title_);
     const std::uint64_t size = offset();
@@ -174,7 +165,7 @@ void VgmWriter::finish(machine::Cycles end) {
     }
     put32(header, kEofOffset, static_cast<std::uint32_t>(size - kEofOffset));
     put32(header, kGd3Offset, static_cast<std::uint32_t>(gd3_at - kGd3Offset));
-    put32(header, kTotalSamples, static_cast<std::uint32_t>(total));
+    put32(header, vgm::kTotalSamplesField, static_cast<std::uint32_t>(total));
     put_header_(header);
 }
 
