@@ -105,7 +105,6 @@ SongRun run_song(std::span<const std::uint8_t> image) {
     const auto pc = std::make_unique<machine::Pc>();
     // The player never starts the chip's timers, so its status reads need no sound made.
     pc->opl2().set_synthesis(false);
-    pc->opl2().set_keep_writes(false);
     TickWatch watch(*pc);
     pc->set_observer(&watch);
     pc->run(shell::music_alone);
