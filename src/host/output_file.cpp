@@ -161,7 +161,11 @@ HostError OutputFile::failure(std::string_view fallback) const {
 }
 
 void OutputFile::finish() {
-    if (!file_) return;
+    // A file that failed once stays failed, however often it is finished.
+    if (!file_) {
+        if (error_ != 0) throw failure();
+        return;
+    }
     bool failed = std::ferror(file_) != 0 || error_ != 0;
     if (std::fflush(file_) != 0) {
         if (error_ == 0) error_ = errno;
@@ -172,6 +176,7 @@ void OutputFile::finish() {
         failed = true;
     }
     file_ = nullptr;
+    if (failed && error_ == 0) error_ = EIO;
     if (failed) throw failure();
 }
 

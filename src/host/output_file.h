@@ -70,7 +70,7 @@ public:
     // fseeko() on stream(), whose flush may fail as a write does; the new offset or -1.
     std::int64_t try_seek(std::int64_t offset, int whence);
     // The error to throw for a write that failed, with the reason if one is known.
-    HostError failure(std::string_view fallback = "input/output error") const;
+    HostError failure(std::string_view fallback = "Input/output error") const;
 
     std::FILE* stream() { return file_; }
     // Where the bytes are until they are put in place: a name another process (ffmpeg)

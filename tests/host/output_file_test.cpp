@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <optional>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,7 +144,9 @@ TEST_F(OutputFiles, AFailureWhilePlacingTakesBackTheOnesPlacedAndKeepsWhatWasThe
     host::OutputFile fresh(dir / "new");
     host::OutputFile full(device);  // placed last, as it cannot be taken back
     for (host::OutputFile* file : {&replacing, &fresh, &full}) file->write(std::string_view("x"));
-    EXPECT_EQ(message_of([&] { host::commit_together({&full, &replacing, &fresh}); }),
+    EXPECT_EQ(message_of([&] {
+                  host::commit_together({&full, &replacing, &fresh});
+              }),
               "cannot write " + device.string() + ": No space left on device");
     std::vector<std::string> after = before;
     after.push_back("old");

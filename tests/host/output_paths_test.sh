@@ -68,7 +68,7 @@ for option in --wav --vgm --trace --video --screenshot; do
     mkdir "$dir"
     arg=$dir
     [ "$option" = --screenshot ] && arg=1:$dir
-    timeout 120 "$tool" record --seconds 86400 "$option" "$arg" 2>err
+    timeout -k 10 120 "$tool" record --seconds 86400 "$option" "$arg" 2>err
     code=$?
     if [ $code != 1 ] || ! grep -q "Is a directory" err; then
         fail "$option DIRECTORY gave $code: $(cat err)"
