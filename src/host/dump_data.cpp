@@ -50,7 +50,7 @@ private:
 
 }  // namespace
 
-void dump_data(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir) {
     MadeDirectories made(dir);
     OutputFile module(dir / "module.bin");
     OutputFile message(dir / "message.bin");
@@ -62,6 +62,7 @@ void dump_data(const std::filesystem::path& dir) {
     message_text.write(data::plain_message(data::embedded_message()) + "\n");
     commit_together({&module, &message, &song_text, &message_text});
     made.keep();
+    return {module.path(), message.path(), song_text.path(), message_text.path()};
 }
 
 }  // namespace host
