@@ -1,6 +1,8 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace host {
 
@@ -55,6 +58,30 @@ Target follow(const fs::path& given) {
 }
 
 std::string reason(int error) { return std::strerror(error); }
+
+// A reader that went away (`| head`) is a failure to report, and to take the outputs
+// already placed back for, not the end of the process: SIGPIPE waits while this lasts,
+// and one raised meanwhile is dropped.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~PipeSignalHeld() {
+        const timespec now{};
+        while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+};
 
 // Where a target written in place keeps its bytes until it is committed.
 fs::path temporary_directory() {
@@ -185,6 +212,7 @@ void OutputFile::copy_to_target() {
     if (source < 0) throw HostError("cannot read " + temporary_.string() + ": " + reason(errno));
     char buffer[1 << 16];
     int error = 0;
+    const PipeSignalHeld held;
     for (;;) {
         const ssize_t got = ::read(source, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;

@@ -35,6 +35,11 @@ record --vgm /dev/fd/1 >fd.vgm || fail "--vgm /dev/fd/1"
 same fd.vgm ref.vgm "--vgm /dev/fd/1"
 "$tool" vgm2wav ref.vgm - >stdout-vgm2wav.wav || fail "vgm2wav IN -"
 same stdout-vgm2wav.wav ref-vgm2wav.wav "vgm2wav IN -"
+# A reader that goes away is a failure like any other: told, and nothing else left.
+"$tool" record --seconds 12 --wav - --vgm gone.vgm 2>err | head -c 1 >/dev/null
+[ "${PIPESTATUS[0]}" = 1 ] && grep -q "cannot write standard output: Broken pipe" err ||
+    fail "a reader gone: $(cat err)"
+[ -e gone.vgm ] && fail "gone.vgm was left after a failed run"
 record --wav - --vgm stdout >/dev/null 2>err
 [ $? = 2 ] || fail "two outputs to standard output were not refused: $(cat err)"
 
