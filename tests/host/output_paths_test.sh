@@ -58,6 +58,10 @@ ln -s sub/target.wav link.wav
 record --wav link.wav || fail "--wav LINK"
 same sub/target.wav ref.wav "--wav LINK"
 [ -L link.wav ] || fail "the link was replaced"
+mkdir frames-here
+ln -s frames-here frames-link
+record --frames frames-link || fail "--frames LINK"
+[ -L frames-link ] && [ -s frames-here/frames.tsv ] || fail "--frames LINK did not fill its directory"
 
 # A character device stays one. Making one needs root; /dev/null itself is not ours.
 if mknod mynull c 1 3 2>/dev/null; then
