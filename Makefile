@@ -2,12 +2,13 @@
 # make test: build everything with the sanitizers in build/test, and the web page, and run
 # every test, the page's in a real browser.
 # make web: the demo as a web page in build/web; make serve-web serves it on this machine.
+# make soak: an hour's recording (optimised) whose figures and flat memory are checked.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
 # leaves out the hour-long recording whose memory is measured).
 QUICK ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test bench web serve-web deps deps-test deps-bench deps-web clean \
+.PHONY: run test build build-test bench soak web serve-web deps deps-test deps-bench deps-web clean \
 	format format-check
 
 run: build
@@ -27,6 +28,9 @@ build-test: deps-test
 
 bench: build deps-bench
 	QUICK=$(QUICK) bench/table.sh build
+
+soak: build
+	tests/host/soak_test.sh build/retrace-tool
 
 # Debian's emscripten: its linker wants node's modules from Debian's path, and its default
 # emulator for the build's generators passes node a flag that node 20 refuses; without
