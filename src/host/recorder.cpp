@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -87,8 +89,9 @@ void refuse_repeated_outputs(const RecordOptions& options,
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
         std::error_code ignored;
-        std::filesystem::path key =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+        const std::filesystem::path& named_path = path == "-" ? "/dev/stdout" : path;
+        std::filesystem::path key = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(named_path, ignored), ignored);
         if (key.empty()) key = path.lexically_normal();
         if (!key.has_filename()) key = key.parent_path();
         const auto [earlier, fresh] = seen.emplace(key, option);
@@ -267,7 +270,11 @@ int record(const RecordOptions& options) {
     std::unique_ptr<Resampler> wav_rate;
     if (options.wav) {
         wav_file = std::make_unique<OutputFile>(*options.wav);
-        wav = std::make_unique<WavWriter>(*wav_file, rate);
+        // The run ends by its deadline at the latest, which bounds the samples it makes.
+        const std::uint64_t chip_samples = run.deadline / machine::kCyclesPerSample + 1;
+        wav = std::make_unique<WavWriter>(
+            *wav_file, rate,
+            chip_samples * static_cast<std::uint64_t>(rate) / machine::kSampleRate + 1);
         // libsndfile adds its version to a software string that does not name it, and
         // the file's bytes would change with the library.
         wav->tag(title.utf8, "retrace-tool record (libsndfile)");
@@ -353,12 +360,13 @@ int record(const RecordOptions& options) {
         vgm->finish(result.end_cycle);
     if (g_interrupted) throw Interrupted();
 
-    for (Screenshot& shot : screenshots) shot.file->commit();
-    if (frames) frames->commit();
-    if (vgm_file) vgm_file->commit();
-    if (wav_file) wav_file->commit();
-    if (trace_file) trace_file->commit();
-    if (video) video->commit();
+    std::vector<Output*> outputs;
+    for (Screenshot& shot : screenshots) outputs.push_back(shot.file.get());
+    for (Output* output :
+         std::initializer_list<Output*>{frames.get(), vgm_file.get(), wav_file.get(),
+                                        trace_file.get(), video ? &video->file() : nullptr})
+        if (output) outputs.push_back(output);
+    commit_together(outputs);
 
     progress.clear();
     if (options.list_written) {

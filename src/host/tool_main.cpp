@@ -88,7 +88,9 @@ int main(int argc, char** argv) try {
         ->add_option("--trace", record.trace,
                      "Every port access: cycle, in/out, port, width, value (tab-separated)")
         ->type_name("FILE");
-    record_cmd->add_option("--wav", record.wav, "The chip's sound: mono 16-bit WAV at 49,716 Hz")
+    record_cmd
+        ->add_option("--wav", record.wav,
+                     "The chip's sound: mono 16-bit WAV at 49,716 Hz (- for standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--rate", record.rate,
@@ -99,7 +101,8 @@ int main(int argc, char** argv) try {
         ->type_name("SECONDS");
     record_cmd
         ->add_option("--vgm", record.vgm,
-                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag")
+                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag (- for "
+                     "standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--frames", record.frames,
@@ -221,7 +224,8 @@ int main(int argc, char** argv) try {
         ->required()
         ->type_name("");
     const CLI::Option* wav_out_word =
-        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->type_name("");
+        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write; - for standard output")
+            ->type_name("");
     const CLI::Option* wav_out_option =
         vgm2wav_cmd->add_option("-o,--output", wav_out, "The same as OUT")->type_name("FILE");
     vgm2wav_cmd
