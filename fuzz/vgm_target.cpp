@@ -1,12 +1,14 @@
-// Any bytes as vgm2wav's input: the VGM reader and the synthesizer behind it, the
-// rendered length capped so that a log of long waits still runs in a moment. A file the
-// reader refuses must be refused with a UsageError, never worse.
+// Any bytes as vgm2wav's log, once read: the scan that refuses a bad log with a
+// UsageError, and for a log it accepts the header's chip and the rendering through the
+// synthesizer, which must then not fail. The rendered length is capped, so that a log of
+// long waits still runs in a moment.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "host/output_file.h"
 #include "host/vgm2wav.h"
+#include "host/vgm_format.h"
 #include "machine/clock.h"
 
 namespace {
@@ -20,13 +22,19 @@ struct Enough {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> log(data, size);
+    try {
+        static_cast<void>(host::scan_vgm(log));
+    } catch (const host::UsageError&) {
+        return 0;
+    }
+    static_cast<void>(host::vgm::header_names_ym3812(log));
     std::size_t rendered = 0;
     try {
-        host::render_vgm(std::span(data, size), [&rendered](std::span<const std::int16_t> block) {
+        host::render_vgm(log, [&rendered](std::span<const std::int16_t> block) {
             rendered += block.size();
             if (rendered >= kMaxSamples) throw Enough{};
         });
-    } catch (const host::UsageError&) {
     } catch (const Enough&) {
     }
     return 0;
