@@ -28,7 +28,6 @@ constexpr machine::Cycles kTimeLimit = machine::milliseconds_to_cycles(1500);
 void play(std::span<const std::uint8_t> image) {
     auto pc = std::make_unique<machine::Pc>();
     pc->opl2().set_keep_samples(false);
-    pc->opl2().set_keep_writes(false);
     const machine::PlatformBinding binding(*pc);
     data::use_module(image);
     shell::reset_program();

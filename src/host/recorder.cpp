@@ -1,9 +1,11 @@
 #include "host/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "host/program_inputs.h"
 #include "host/progress.h"
 #include "host/resampler.h"
+#include "host/run_stats.h"
 #include "host/trace_writer.h"
 #include "host/vgm_writer.h"
 #include "host/video_format.h"
@@ -222,9 +225,13 @@ int record(const RecordOptions& options) {
     for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
     std::unique_ptr<FrameDirectory> frames;
     if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames, frame_shape);
-    std::unique_ptr<OutputFile> vgm_file;
-    if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
     const Title title = title_of(options.module);
+    std::unique_ptr<OutputFile> vgm_file;
+    std::unique_ptr<VgmWriter> vgm;
+    if (options.vgm) {
+        vgm_file = std::make_unique<OutputFile>(*options.vgm);
+        vgm = std::make_unique<VgmWriter>(*vgm_file, title.utf16);
+    }
     std::unique_ptr<OutputFile> wav_file;
     std::unique_ptr<WavWriter> wav;
     // The chip's samples, resampled, then faded, on their way into the WAV.
@@ -263,7 +270,15 @@ int record(const RecordOptions& options) {
         passes = std::make_unique<PassClock>(song, loops, run.observer);
         run.observer = passes.get();
         run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
+        if (vgm) passes->log_to(*vgm);
     }
+    // The log goes into the file as it is made: a run of hours holds none of it.
+    run.on_chip_write = [&](const machine::ChipWrite& write) {
+        if (passes)
+            passes->on_chip_write(write);
+        else if (vgm)
+            vgm->write(write);
+    };
 
     Progress progress(options.progress ? stderr : nullptr, "recording", length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
@@ -279,7 +294,9 @@ int record(const RecordOptions& options) {
             shot.taken = true;
         }
     };
+    std::uint64_t samples_made = 0;
     run.on_samples = [&](std::span<const std::int16_t> samples) {
+        samples_made += samples.size();
         if (wav) wav_rate->write(samples);
         if (video) video->add_samples(samples);
     };
@@ -302,11 +319,10 @@ int record(const RecordOptions& options) {
         wav->finish();
     }
     if (trace) trace->finish();
-    if (vgm_file) {
-        vgm_file->write(passes
-                            ? passes->encode_vgm(result.chip_writes, result.end_cycle, title.utf16)
-                            : encode_vgm(result.chip_writes, result.end_cycle, title.utf16));
-    }
+    if (passes)
+        passes->finish_log(result.end_cycle);
+    else if (vgm)
+        vgm->finish(result.end_cycle);
     if (g_interrupted) throw Interrupted();
 
     for (Screenshot& shot : screenshots) shot.file->commit();
@@ -323,6 +339,16 @@ int record(const RecordOptions& options) {
             if (path) std::fprintf(stderr, "%s\n", written_line(*path).c_str());
         for (const Screenshot& shot : screenshots)
             std::fprintf(stderr, "%s\n", written_line(shot.path).c_str());
+    }
+    if (options.stats) {
+        print_stats({.clock_cycles = result.end_cycle,
+                     .frames = result.frame_count,
+                     .timer_interrupts = result.timer_interrupts,
+                     .samples = samples_made},
+                    stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw HostError(std::string("cannot write the figures to standard output: ") +
+                            std::strerror(errno));
     }
     return result.return_code;
 }

@@ -139,6 +139,9 @@ int main(int argc, char** argv) try {
                      "character leaves its cell blank")
         ->type_name("FILE");
     record_cmd->add_flag("-q,--quiet", quiet, "No progress line, and no list of the files written");
+    record_cmd->add_flag("--stats", record.stats,
+                         "Print the run's figures on standard output, one \"name value\" line "
+                         "each: clock_cycles, frames, timer_interrupts, samples, peak_rss_kib");
     record_cmd->footer(
         "Examples:\n"
         "  # The whole song, as sound and as a log of the chip's writes\n"
