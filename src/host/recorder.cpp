@@ -83,6 +83,8 @@ void refuse_repeated_outputs(const RecordOptions& options,
     add("--video", options.video);
     add("--trace", options.trace);
     for (const Screenshot& shot : screenshots) named.emplace_back("--screenshot", shot.path);
+    // The figures follow the run on standard output, where they would end a file's bytes.
+    if (options.stats) named.emplace_back("--stats", "-");
     // An input named as an output would be lost to it.
     add("--module", options.module);
     add("--message", options.message);
@@ -96,7 +98,8 @@ void refuse_repeated_outputs(const RecordOptions& options,
         if (!key.has_filename()) key = key.parent_path();
         const auto [earlier, fresh] = seen.emplace(key, option);
         if (!fresh)
-            throw UsageError(earlier->second + " and " + option + " both name " + path.string());
+            throw UsageError(earlier->second + " and " + option + " both name " +
+                             (path == "-" ? "standard output" : path.string()));
     }
 }
 
