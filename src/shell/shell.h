@@ -12,9 +12,6 @@ void start_music();
 // The program. Ends only through DOS terminate.
 [[noreturn]] void main();
 
-// The player set up from the module header and started, as main starts it.
-void start_music();
-
 // The music without the picture: started as main starts it, stopped once Esc is read,
 // for the tools that time the player's work on its own.
 [[noreturn]] void music_alone();
