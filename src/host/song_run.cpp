@@ -20,13 +20,19 @@ namespace {
 // the programming the player's state still shows the tick it is about to play.
 class TickWatch final : public machine::AccessObserver {
 public:
-    explicit TickWatch(machine::Pc& pc) : pc_(pc), seen_(256 * data::kRowsPerPattern, false) {}
+    TickWatch(machine::Pc& pc, unsigned long tick_limit)
+        : pc_(pc), tick_limit_(tick_limit), seen_(256 * data::kRowsPerPattern, false) {}
 
     void on_access(const machine::Access& access) override {
         if (done_) return;
         if (programs_timer_channel_0(access)) {
             // The first is the start's: tick 0 is a timer period away.
             if (++programmings_ == 1) return;
+            if (programmings_ - 2 == tick_limit_) {
+                run_.whole = false;
+                end(access.cycle);
+                return;
+            }
             tick_start_ = access.cycle;
             in_tick_ = true;
             if (player::state.tick == 0) row_begins(programmings_ - 2, access.cycle);
@@ -60,8 +66,7 @@ private:
             came_back_at_ = tick;
         } else if (first_pass_over_ && row == comes_back_to_) {
             run_.passes.later_ticks = tick - came_back_at_;
-            done_ = true;
-            pc_.keyboard().schedule(now, platform::keyboard::kEscape);
+            end(now);
         } else if (!first_pass_over_) {
             seen_[row] = true;
             ++run_.rows;
@@ -76,7 +81,13 @@ private:
         }
     }
 
+    void end(machine::Cycles now) {
+        done_ = true;
+        pc_.keyboard().schedule(now, platform::keyboard::kEscape);
+    }
+
     machine::Pc& pc_;
+    unsigned long tick_limit_;
     SongRun run_;
     std::vector<bool> seen_;  // by position and row, in the first pass
     bool first_pass_over_ = false;
@@ -99,13 +110,13 @@ bool programs_timer_channel_0(const machine::Access& access) {
     return pit::counter_select(control) == 0 && pit::read_write(control) != pit::kCounterLatch;
 }
 
-SongRun run_song(std::span<const std::uint8_t> image) {
+SongRun run_song(std::span<const std::uint8_t> image, unsigned long tick_limit) {
     data::load_module_image(image);
     player::reset_state();
     const auto pc = std::make_unique<machine::Pc>();
     // The player never starts the chip's timers, so its status reads need no sound made.
     pc->opl2().set_synthesis(false);
-    TickWatch watch(*pc);
+    TickWatch watch(*pc, tick_limit);
     pc->set_observer(&watch);
     pc->run(shell::music_alone);
 

@@ -51,12 +51,17 @@ struct SongRun {
     // that the module's divisor sets.
     TickWork longest;
     machine::Cycles tick_period = 0;
+    // False when the tick limit ended the run first: then the passes are not known.
+    bool whole = true;
 };
 
 // Plays a module that data::check_module found valid through its first pass and one
-// pass after it. The program's state is left as the run left it: a program run loads
+// pass after it, or until `tick_limit` ticks have been played, whichever comes first: a
+// limit is for the fuzzer, whose every input must take a moment, where a pass may last
+// 4 million ticks. The program's state is left as the run left it: a program run loads
 // afresh.
-SongRun run_song(std::span<const std::uint8_t> image);
+inline constexpr unsigned long kNoTickLimit = ~0ul;
+SongRun run_song(std::span<const std::uint8_t> image, unsigned long tick_limit = kNoTickLimit);
 
 // A control word for timer channel 0 that sets how it counts, as the player writes one
 // as it starts and as each tick begins; a latch command only reads the count.

@@ -90,6 +90,16 @@ TEST_F(CheckModuleCommand, LaterPassesStartWhereTheSongComesBack) {
     EXPECT_EQ((host::SongPasses{100, 60, 1.0}.ticks(3)), 220ul);
 }
 
+// The fuzzer's limit cuts a run short, and says so.
+TEST_F(CheckModuleCommand, ATickLimitEndsTheSongsRunEarly) {
+    const host::SongRun cut = host::run_song(data::embedded_module(), 100);
+    EXPECT_FALSE(cut.whole);
+    EXPECT_LT(cut.rows, 100u);
+    const host::SongRun whole = host::run_song(data::embedded_module());
+    EXPECT_TRUE(whole.whole);
+    EXPECT_EQ(whole.rows, 704u);
+}
+
 TEST_F(CheckModuleCommand, WritesEachErrorAndRefusesAnInvalidModule) {
     auto m = program_module();
     m[10] = 'F';
