@@ -10,6 +10,7 @@
 #include "host/check_module.h"
 #include "host/compile_song.h"
 #include "host/dump_data.h"
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/recorder.h"
 #include "host/vgm2wav.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
         if (*compile_cmd) return host::compile_song(song_in, song_out, std::cerr);
         if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
         if (*vgm2wav_cmd) host::vgm2wav(vgm_in, wav_out, wav_rate);
+    } catch (const host::Interrupted& e) {
+        std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+        return e.exit_code();
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;
