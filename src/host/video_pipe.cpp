@@ -218,10 +218,9 @@ void VideoPipe::pump(std::size_t video_limit, std::size_t sound_limit) {
         if (::poll(fds, pipes + 3, wait ? -1 : 0) < 0 && errno != EINTR) fail();
         throw_if_interrupted();
         if (fds[pipes].revents) listen();
-        // Told to say only errors, ffmpeg has failed once it says anything; it may go on
-        // living without reading any more (a full disk leaves it so), and need not be
-        // waited for.
-        if (said_.find('\n') != std::string::npos) throw HostError(failure(0));
+        // It may go on living without reading any more (a full disk leaves it so), and
+        // need not be waited for.
+        if (complained()) throw HostError(failure(0));
         // ffmpeg ending before its input did has failed, whatever it says.
         if (fds[pipes + 1].revents) fail();
         for (nfds_t i = 0; i < pipes; ++i) {
@@ -302,7 +301,8 @@ void VideoPipe::finish() {
     resampler_.finish();
     pump(0, 0);
     const int status = wait_for_ffmpeg();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw HostError(failure(status));
+    if (complained() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw HostError(failure(status));
 }
 
 }  // namespace host

@@ -55,6 +55,8 @@ private:
     int wait_for_ffmpeg();
     // Reads what ffmpeg has said on its standard error so far.
     void listen();
+    // Told to say only errors, ffmpeg has failed once it has said a line.
+    bool complained() const { return said_.find('\n') != std::string::npos; }
     // One line: the file, and ffmpeg's first error or else how it ended.
     std::string failure(int status) const;
     // Reaps ffmpeg and throws the HostError that says why it failed.
