@@ -3,9 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "data/module.h"
 #include "data/module_check.h"
 #include "data/module_format.h"
+#include "host/input_file.h"
 #include "host/output_file.h"
 #include "machine/clock.h"
 
@@ -107,18 +105,7 @@ Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
 }  // namespace
 
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    // A file that will not open is one the user named wrongly, as vgm2wav treats it.
-    if (!in) throw UsageError("cannot read " + file.string() + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(kMaxModuleBytes + 1);
-    std::istreambuf_iterator<char> it(in), end;
-    for (; it != end && bytes.size() <= kMaxModuleBytes; ++it)
-        bytes.push_back(static_cast<std::uint8_t>(*it));
-    if (in.bad()) throw HostError("cannot read " + file.string());
-    if (bytes.size() > kMaxModuleBytes)
-        throw UsageError(file.string() + " is longer than a module can be (65536 bytes)");
-    return bytes;
+    return read_input_file(file, kMaxModuleBytes, "is longer than a module can be (65536 bytes)");
 }
 
 std::string describe_module(std::span<const std::uint8_t> image) {

@@ -17,8 +17,8 @@ namespace host {
 // The largest module: every position the player can name.
 inline constexpr std::uintmax_t kMaxModuleBytes = data::kPositionSpace;
 
-// A module file's bytes. A file that will not open, or is longer than kMaxModuleBytes,
-// is a UsageError; one that fails while being read is a HostError.
+// A module file's bytes. A path that will not open or is a directory, or a file longer
+// than kMaxModuleBytes, is a UsageError; one that fails while being read is a HostError.
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 
 // Channels, positions played, patterns and instruments used, effects used and the length

@@ -1,24 +1,27 @@
 #include "host/compile_song.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "data/song_source.h"
+#include "host/input_file.h"
 #include "host/output_file.h"
 
 namespace host {
 
+namespace {
+
+// A 65,536-byte module written out as text, a dozen characters a four-byte cell and a
+// line of comment on every row, is a few megabytes at most: a longer file is a mistake.
+constexpr std::size_t kMaxSongTextBytes = 16 << 20;
+
+}  // namespace
+
 int compile_song(const std::filesystem::path& song, const std::filesystem::path& output,
                  std::ostream& err) {
-    std::ifstream in(song, std::ios::binary);
-    // A file that will not open is one the user named wrongly, as vgm2wav treats it.
-    if (!in) throw UsageError("cannot read " + song.string() + ": " + std::strerror(errno));
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw HostError("cannot read " + song.string());
+    const std::vector<std::uint8_t> bytes = read_input_file(
+        song, kMaxSongTextBytes, "is far longer than the text of any module can be (16 MiB)");
+    const std::string text(bytes.begin(), bytes.end());
 
     // Renaming the module into place would take the user's song with it.
     std::error_code same_error;

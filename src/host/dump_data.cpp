@@ -10,7 +10,7 @@
 
 namespace host {
 
-void dump_data(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) throw HostError("cannot make " + dir.string() + ": " + error.message());
@@ -27,6 +27,7 @@ void dump_data(const std::filesystem::path& dir) {
     message.commit();
     song_text.commit();
     message_text.commit();
+    return {module.path(), message.path(), song_text.path(), message_text.path()};
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace host {
 
@@ -10,7 +11,7 @@ namespace host {
 // to start from, their sources as the tools take them: DIR/song.txt, the song text that
 // compile-song builds module.bin from, and DIR/message.txt, the message as plain text
 // for --message. DIR is made if it does not exist. Throws HostError; a file is either
-// whole or not there.
-void dump_data(const std::filesystem::path& dir);
+// whole or not there. Returns the files written, in that order.
+std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir);
 
 }  // namespace host

@@ -1,9 +1,5 @@
 #include "host/program_inputs.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "data/message.h"
@@ -11,6 +7,7 @@
 #include "data/module.h"
 #include "data/module_check.h"
 #include "host/check_module.h"
+#include "host/input_file.h"
 #include "host/output_file.h"
 
 namespace host {
@@ -21,15 +18,9 @@ namespace {
 constexpr std::size_t kMaxMessageFileBytes = 64 * 1024;
 
 std::string read_message_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    // A file that will not open is one the user named wrongly, as vgm2wav treats it.
-    if (!in) throw UsageError("cannot read " + file.string() + ": " + std::strerror(errno));
-    std::string text;
-    std::istreambuf_iterator<char> it(in), end;
-    for (; it != end && text.size() <= kMaxMessageFileBytes; ++it) text.push_back(*it);
-    if (in.bad()) throw HostError("cannot read " + file.string());
-    if (text.size() > kMaxMessageFileBytes)
-        throw UsageError(file.string() + " is far longer than a message can be (800 characters)");
+    const std::vector<std::uint8_t> bytes = read_input_file(
+        file, kMaxMessageFileBytes, "is far longer than a message can be (800 characters)");
+    std::string text(bytes.begin(), bytes.end());
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;

@@ -16,6 +16,7 @@
 #include "host/pass_clock.h"
 #include "host/png_writer.h"
 #include "host/program_inputs.h"
+#include "host/progress.h"
 #include "host/resampler.h"
 #include "host/trace_writer.h"
 #include "host/vgm_writer.h"
@@ -92,28 +93,6 @@ void refuse_repeated_outputs(const RecordOptions& options,
             throw UsageError(earlier->second + " and " + option + " both name " + path.string());
     }
 }
-
-class Progress {
-public:
-    Progress(bool shown, double seconds) : shown_(shown), seconds_(seconds) {}
-    ~Progress() {
-        if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
-    }
-    void at(machine::Cycles now) {
-        // Every half second of the recording is often enough for the eye.
-        if (!shown_ || now < next_) return;
-        next_ = now + machine::seconds_to_cycles(0.5);
-        std::fprintf(stderr, "\rrecording: %.1f of %.1f s", machine::cycles_to_seconds(now),
-                     seconds_);
-        drawn_ = true;
-    }
-
-private:
-    bool shown_;
-    double seconds_;
-    machine::Cycles next_ = 0;
-    bool drawn_ = false;
-};
 
 PngShape frames_shape(const std::string& scale) {
     if (scale == "1x1") return {.vga_aspect = true};
@@ -256,10 +235,10 @@ int record(const RecordOptions& options) {
         run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
     }
 
-    Progress progress(options.progress, length);
+    Progress progress(options.progress ? stderr : nullptr, "recording", length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
         throw_if_interrupted();
-        progress.at(shown.retrace_cycle());
+        progress.at(machine::cycles_to_seconds(shown.retrace_cycle()));
         if (frames) frames->add(shown.frame(), encoders);
         if (video) video->add_frame(shown.frame());
         for (Screenshot& shot : screenshots) {
@@ -303,6 +282,15 @@ int record(const RecordOptions& options) {
     if (wav_file) wav_file->commit();
     if (trace_file) trace_file->commit();
     if (video) video->commit();
+
+    progress.clear();
+    if (options.list_written) {
+        for (const auto& path :
+             {options.wav, options.vgm, options.video, options.frames, options.trace})
+            if (path) std::fprintf(stderr, "%s\n", written_line(*path).c_str());
+        for (const Screenshot& shot : screenshots)
+            std::fprintf(stderr, "%s\n", written_line(shot.path).c_str());
+    }
     return result.return_code;
 }
 

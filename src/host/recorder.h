@@ -26,6 +26,7 @@ struct RecordOptions {
     std::optional<std::filesystem::path> module;   // played instead of the embedded one
     std::optional<std::filesystem::path> message;  // plain text, typed instead of ours
     bool progress = false;                         // a progress line on standard error
+    bool list_written = false;                     // and at the end, the files written
 };
 
 // Returns the program's return code; throws UsageError or HostError.

@@ -3,9 +3,12 @@
 // its exit code is the program's return code.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 
+#include "host/help_format.h"
 #include "host/output_file.h"
 #include "host/program_inputs.h"
 #include "host/window_front_end.h"
@@ -34,8 +37,9 @@ constexpr const char* kKeys =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"retrace: the demo in a window, with its music", "retrace"};
+    app.formatter(std::make_shared<host::HelpFormatter>());
     std::optional<std::filesystem::path> module, message;
     app.add_option("--module", module, "Play this module instead of the embedded one")
         ->type_name("FILE");
@@ -66,4 +70,10 @@ int main(int argc, char** argv) {
     }
     const host::SelectedInputs selected(inputs);
     return host::run_window();
+} catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "retrace: out of memory\n");
+    return 1;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "retrace: %s\n", e.what());
+    return 1;
 }

@@ -1,16 +1,14 @@
 #include "host/vgm2wav.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <system_error>
 
 #include "host/output_file.h"
+#include "host/progress.h"
 #include "host/resampler.h"
+#include "host/vgm_file.h"
+#include "host/vgm_format.h"
 #include "host/wav_writer.h"
 #include "machine/clock.h"
 #include "machine/opl2/synth.h"
@@ -19,88 +17,86 @@ namespace host {
 
 namespace {
 
-constexpr std::uint64_t kLogRate = 44'100;
+using vgm::hex;
+
 constexpr std::uint64_t kChipRate = machine::kSampleRate;
-constexpr std::size_t kHeaderSize = 0x40;
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-// Operand bytes after the command byte, for the commands that are skipped. Ranges the
-// format reserves carry their size in the command byte's range.
-std::size_t operand_length(std::uint8_t command) {
-    if (command >= 0x30 && command <= 0x3F) return 1;
-    if (command >= 0x40 && command <= 0x4E) return 2;
-    if (command == 0x4F || command == 0x50) return 1;
-    if (command >= 0x51 && command <= 0x5F) return 2;
-    if (command >= 0x80 && command <= 0x8F) return 0;
-    if (command == 0x90 || command == 0x91 || command == 0x95) return 4;
-    if (command == 0x92) return 5;
-    if (command == 0x93) return 10;
-    if (command == 0x94) return 1;
-    if (command >= 0xA0 && command <= 0xBF) return 2;
-    if (command >= 0xC0 && command <= 0xDF) return 3;
-    if (command >= 0xE0) return 4;
-    throw UsageError("unknown VGM command " + hex(command));
-}
-
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> file) : file_(file) {}
-    bool has(std::size_t at, std::size_t count) const {
-        return at <= file_.size() && count <= file_.size() - at;
-    }
-    std::uint32_t u32(std::size_t at) const {
-        need(at, 4);
-        return static_cast<std::uint32_t>(file_[at] | file_[at + 1] << 8 | file_[at + 2] << 16) |
-               static_cast<std::uint32_t>(file_[at + 3]) << 24;
-    }
-    std::uint16_t u16(std::size_t at) const {
-        need(at, 2);
-        return static_cast<std::uint16_t>(file_[at] | file_[at + 1] << 8);
-    }
-    std::uint8_t u8(std::size_t at) const {
-        need(at, 1);
-        return file_[at];
-    }
-    void need(std::size_t at, std::size_t count) const {
-        if (!has(at, count)) throw UsageError("the VGM file is cut short");
-    }
-
-private:
-    std::span<const std::uint8_t> file_;
+struct Command {
+    std::size_t length;      // the command byte and what follows it
+    std::uint64_t wait = 0;  // log samples after it
 };
 
-std::size_t data_start(const Reader& vgm, std::size_t size) {
-    if (!vgm.has(0, kHeaderSize) || vgm.u32(0) != 0x206D6756)  // "Vgm "
-        throw UsageError("not a VGM file (no \"Vgm \" header)");
-    const std::uint32_t version = vgm.u32(0x08);
-    const std::uint32_t offset = vgm.u32(0x34);
-    // Before version 1.50 the field did not exist and the data follows the header.
-    if (version < 0x150 || offset == 0) return kHeaderSize;
-    const std::uint64_t start = 0x34 + static_cast<std::uint64_t>(offset);
-    if (start < kHeaderSize || start >= size)
-        throw UsageError("bad VGM data offset " + hex(offset) + " (the file has " +
-                         std::to_string(size) + " bytes)");
-    return static_cast<std::size_t>(start);
+// The command at `at`, checked to lie whole within the file.
+Command command_at(std::span<const std::uint8_t> file, std::size_t at) {
+    if (at >= file.size())
+        throw UsageError("the log runs to the end of the file (offset " + hex(file.size()) +
+                         ") without its end command (" + hex(vgm::kEnd) + ")");
+    const std::uint8_t c = file[at];
+    const std::size_t left = file.size() - at;
+    Command command{.length = 1};
+    if (c == vgm::kWaitN) {
+        command.length = 3;
+        if (left >= 3) command.wait = file[at + 1] | file[at + 2] << 8;
+    } else if (c == vgm::kWait735) {
+        command.wait = 735;
+    } else if (c == vgm::kWait882) {
+        command.wait = 882;
+    } else if (c >= vgm::kWaitShort && c <= vgm::kWaitShort + 0x0F) {
+        command.wait = (c & 0x0Fu) + 1;
+    } else if (c == vgm::kDataBlock) {
+        command.length = 7;  // 0x67 0x66 type, then its 32-bit size and the data
+        if (left >= 7) command.length += vgm::u32(file, at + 3);
+    } else if (c != vgm::kEnd) {
+        const std::optional<vgm::CommandShape> shape = vgm::command_shape(c);
+        if (!shape) throw UsageError("unknown command " + hex(c) + " at offset " + hex(at));
+        command.length = 1 + shape->operands;
+        if (c >= vgm::kDacWriteWait && c <= vgm::kDacWriteWait + 0x0F) command.wait = c & 0x0Fu;
+    }
+    if (command.length > left)
+        throw UsageError("the command " + hex(c) + " at offset " + hex(at) +
+                         " is cut short: it takes " + std::to_string(command.length) +
+                         " bytes, the file has " + std::to_string(left) + " from there");
+    return command;
+}
+
+// Every command from the data's start up to the end command, with its offset; the first
+// that is unknown or cut short stops the walk with a UsageError.
+template <class Visit>
+void for_each_command(std::span<const std::uint8_t> file, Visit&& visit) {
+    std::size_t at = vgm::data_start(file);
+    if (at > file.size())
+        throw UsageError("bad data offset " + hex(vgm::u32(file, vgm::kDataOffsetField)) +
+                         " (header field " + hex(vgm::kDataOffsetField) +
+                         "): past the end of the file (" + hex(file.size()) + " bytes)");
+    for (;;) {
+        const Command command = command_at(file, at);
+        if (file[at] == vgm::kEnd) return;
+        visit(at, command);
+        at += command.length;
+    }
+}
+
+// "1000 commands for the SN76489, 200 for the second YM3812, 3 of command 0xC4"
+std::string describe_skipped(const VgmContents& contents) {
+    std::string text;
+    for (const auto& [what, count] : contents.skipped) {
+        const char* noun = !text.empty() ? " " : count == 1 ? " command " : " commands ";
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + noun;
+        text += (what.starts_with("command ") ? "of " : "for the ") + what;
+    }
+    return text;
 }
 
 }  // namespace
 
 void render_vgm(std::span<const std::uint8_t> file,
                 const std::function<void(std::span<const std::int16_t>)>& sink) {
-    const Reader vgm(file);
-    std::size_t at = data_start(vgm, file.size());
-
     machine::opl2::Synth synth;
     std::array<std::int16_t, 4096> buffer{};
     std::uint64_t log_time = 0;  // in log samples
     std::uint64_t rendered = 0;  // in chip samples
     const auto render_until = [&](std::uint64_t time) {
-        const std::uint64_t target = time * kChipRate / kLogRate;
+        const std::uint64_t target = time * kChipRate / vgm::kSampleRate;
         while (rendered < target) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - rendered, buffer.size()));
@@ -109,59 +105,90 @@ void render_vgm(std::span<const std::uint8_t> file,
             rendered += n;
         }
     };
-
-    for (;;) {
-        const std::uint8_t command = vgm.u8(at);
-        if (command == 0x66) break;
-        if (command == 0x5A) {
-            const std::uint8_t reg = vgm.u8(at + 1);
-            const std::uint8_t value = vgm.u8(at + 2);
+    for_each_command(file, [&](std::size_t at, const Command& command) {
+        if (file[at] == vgm::kWriteYm3812) {
             render_until(log_time);
-            synth.write_before_next_sample(reg, value);
-            at += 3;
-        } else if (command == 0x61) {
-            log_time += vgm.u16(at + 1);
-            at += 3;
-        } else if (command == 0x62) {
-            log_time += 735;
-            ++at;
-        } else if (command == 0x63) {
-            log_time += 882;
-            ++at;
-        } else if (command >= 0x70 && command <= 0x7F) {
-            log_time += static_cast<std::uint64_t>(command & 0x0F) + 1;
-            ++at;
-        } else if (command == 0x67) {
-            // A data block: 0x67 0x66 type, then its 32-bit size and the data.
-            const std::uint32_t size = vgm.u32(at + 3);
-            vgm.need(at + 7, size);
-            at += 7 + static_cast<std::size_t>(size);
-        } else if (command == 0x68) {
-            at += 12;  // PCM RAM write: fixed length
-        } else {
-            const std::size_t length = operand_length(command);
-            vgm.need(at + 1, length);
-            at += 1 + length;
+            synth.write_before_next_sample(file[at + 1], file[at + 2]);
         }
-    }
+        log_time += command.wait;
+    });
     render_until(log_time);
 }
 
-void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate) {
-    check_rate_option(rate);
-    std::ifstream stream(in, std::ios::binary);
-    if (!stream) throw UsageError("cannot read " + in.string() + ": " + std::strerror(errno));
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream),
-                                         std::istreambuf_iterator<char>()};
-    if (stream.bad()) throw HostError("cannot read " + in.string());
+VgmContents scan_vgm(std::span<const std::uint8_t> file) {
+    // Counted by command byte, so that a long log costs no more than the walk.
+    std::array<std::uint64_t, 256> counts{};
+    std::array<std::size_t, 256> first_at{};
+    for_each_command(file, [&](std::size_t at, const Command&) {
+        if (counts[file[at]]++ == 0) first_at[file[at]] = at;
+    });
 
-    // Everything is checked while rendering, before the output is committed.
+    struct Chip {
+        std::size_t first_at;
+        std::string what;
+        std::uint64_t commands;
+    };
+    std::vector<Chip> chips;
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto shape = vgm::command_shape(static_cast<std::uint8_t>(c));
+        if (counts[c] == 0 || !shape || c == vgm::kWriteYm3812) continue;
+        std::string what = shape->chip.empty() ? "command " + hex(c) : std::string(shape->chip);
+        const auto same = std::find_if(chips.begin(), chips.end(),
+                                       [&what](const Chip& chip) { return chip.what == what; });
+        if (same == chips.end()) {
+            chips.push_back({first_at[c], std::move(what), counts[c]});
+        } else {
+            same->first_at = std::min(same->first_at, first_at[c]);
+            same->commands += counts[c];
+        }
+    }
+    std::sort(chips.begin(), chips.end(),
+              [](const Chip& a, const Chip& b) { return a.first_at < b.first_at; });
+    VgmContents contents;
+    contents.ym3812_writes = counts[vgm::kWriteYm3812];
+    for (Chip& chip : chips) contents.skipped.emplace_back(std::move(chip.what), chip.commands);
+    return contents;
+}
+
+void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
+             std::ostream& warnings, bool progress) {
+    check_rate_option(rate);
+    // Renaming the WAV into place would take the log with it.
+    std::error_code not_there;
+    if (std::filesystem::equivalent(in, out, not_there))
+        throw UsageError(out.string() + " is the input itself; name another output");
+
+    const VgmFile file = read_vgm_file(in);
+    const std::string name = in.string() + (file.inflated ? " (inflated)" : "");
+    VgmContents contents;
+    try {
+        contents = scan_vgm(file.bytes);
+    } catch (const UsageError& e) {
+        throw UsageError(name + ": " + e.what());
+    }
+    const std::string skipped = describe_skipped(contents);
+    // Silence from a log that plays other chips, or names no YM3812, is not what was asked.
+    if (contents.ym3812_writes == 0 &&
+        (!contents.skipped.empty() || !vgm::header_names_ym3812(file.bytes)))
+        throw UsageError(name + ": no YM3812 writes to render" +
+                         (skipped.empty() ? "" : "; skipped " + skipped));
+    if (!skipped.empty()) warnings << name << ": warning: skipped " << skipped << "\n";
+
+    // Everything has been checked: rendering cannot fail on the log.
     OutputFile output(out);
     WavWriter wav(output, rate);
     Resampler resampler(static_cast<int>(kChipRate), rate,
                         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
-    render_vgm(file,
-               [&resampler](std::span<const std::int16_t> samples) { resampler.write(samples); });
+    // The header's count of samples says how long the log plays, if it is right.
+    const double length =
+        vgm::u32(file.bytes, vgm::kTotalSamplesField) / static_cast<double>(vgm::kSampleRate);
+    Progress shown(progress ? stderr : nullptr, "rendering", length);
+    std::uint64_t rendered = 0;
+    render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
+        resampler.write(samples);
+        rendered += samples.size();
+        shown.at(static_cast<double>(rendered) / kChipRate);
+    });
     resampler.finish();
     wav.finish();
     output.commit();

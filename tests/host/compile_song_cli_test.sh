@@ -11,7 +11,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # expect CODE ARGS...: runs compile-song, checks its exit code and that stderr holds one
-# line (none for code 0); the line is left in $work/err.
+# line (none for code 0, with --quiet); the line is left in $work/err.
 expect() {
     local want=$1; shift
     "$tool" compile-song "$@" >"$work/out" 2>"$work/err"
@@ -29,7 +29,7 @@ expect() {
 }
 
 "$tool" dump-data "$work/demo" || fail "dump-data"
-expect 0 "$work/demo/song.txt" -o "$work/song.bin"
+expect 0 "$work/demo/song.txt" -o "$work/song.bin" -q
 cmp "$work/song.bin" "$work/demo/module.bin" || fail "the demo's song does not compile to its module"
 "$tool" check-module >"$work/embedded.txt"
 "$tool" check-module "$work/song.bin" >"$work/compiled.txt"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # retrace-tool record as a process: exit codes, one line on standard error for each error,
-# nothing on it when it is not a terminal, and --help naming every output.
+# nothing on it but the files written when it is not a terminal, and --help naming every
+# output.
 # usage: record_cli_test.sh RETRACE_TOOL
 # shellcheck disable=SC2317 # the interrupt cases' states are called by name
 set -uo pipefail
@@ -10,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # expect CODE ARGS...: runs the tool, checks its exit code and that stderr holds one line
-# (or none, for code 0).
+# (or only the files written, for code 0).
 expect() {
     local want=$1; shift
     "$tool" record "$@" >"$work/out" 2>"$work/err"
@@ -18,7 +19,7 @@ expect() {
     lines=$(wc -l <"$work/err")
     if [ "$code" != "$want" ]; then
         echo "FAIL: record $* gave $code, not $want"; failures=$((failures + 1))
-    elif [ "$want" = 0 ] && [ "$lines" != 0 ]; then
+    elif [ "$want" = 0 ] && grep -qv '^wrote ' "$work/err"; then
         echo "FAIL: record $* wrote to stderr: $(cat "$work/err")"; failures=$((failures + 1))
     elif [ "$want" != 0 ] && [ "$lines" != 1 ]; then
         echo "FAIL: record $* wrote $lines lines to stderr:"; cat "$work/err"; failures=$((failures + 1))

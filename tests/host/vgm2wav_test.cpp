@@ -1,0 +1,266 @@
+// vgm2wav: the log's timing, the commands it reads and skips, and the files it refuses.
+#include "host/vgm2wav.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../machine/opl2/chip.h"
+#include "host/output_file.h"
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+void put32(Bytes& file, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A VGM image: a 1.51 header of 0x60 bytes with the YM3812 clock (an older one of 0x40),
+// then `commands`, which start at offset 0x60 (or 0x40).
+Bytes vgm(const Bytes& commands, std::uint32_t version = 0x151, std::uint32_t data_offset = 0x2C,
+          std::uint32_t ym3812_clock = 3'579'545) {
+    Bytes file(version >= 0x151 ? 0x60 : 0x40, 0);
+    file[0] = 'V', file[1] = 'g', file[2] = 'm', file[3] = ' ';
+    put32(file, 0x08, version);
+    put32(file, 0x34, data_offset);
+    if (version >= 0x151) put32(file, 0x50, ym3812_clock);
+    file.insert(file.end(), commands.begin(), commands.end());
+    put32(file, 0x04, static_cast<std::uint32_t>(file.size() - 4));
+    return file;
+}
+
+std::vector<std::int16_t> render(const Bytes& file) {
+    std::vector<std::int16_t> out;
+    host::render_vgm(file, [&out](std::span<const std::int16_t> s) {
+        out.insert(out.end(), s.begin(), s.end());
+    });
+    return out;
+}
+
+// Channel 3's carrier keyed at full level: the writes as (register, value).
+const std::vector<std::pair<std::uint8_t, std::uint8_t>> kTone = {
+    {0x2B, 0x21}, {0x4B, 0x00}, {0x6B, 0xF0}, {0xA3, 0x44}, {0xB3, 0x32}};
+
+Bytes tone_commands() {
+    Bytes c;
+    for (const auto& [reg, value] : kTone) c.insert(c.end(), {0x5A, reg, value});
+    return c;
+}
+
+TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
+    // 100 log samples of silence, the tone, one second (0x61 44100), the end.
+    Bytes commands = {0x61, 100, 0};
+    const Bytes tone = tone_commands();
+    commands.insert(commands.end(), tone.begin(), tone.end());
+    commands.insert(commands.end(), {0x61, 0x44, 0xAC, 0x66});
+    const auto out = render(vgm(commands));
+    ASSERT_EQ(out.size(), (100u + 44100u) * 49716u / 44100u);
+
+    opl2_test::Chip chip;
+    chip.skip(100 * 49716 / 44100);  // 112
+    for (const auto& [reg, value] : kTone) chip.write(reg, value);
+    const auto expected = chip.run(out.size() - 112);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 112, [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 112));
+}
+
+TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
+    // 0x62 (735), 0x63 (882), 0x7F (16) and another chip's DAC write that waits 15 (0x8F),
+    // with a PSG write, a data block and a four-operand command between them: 1648 log
+    // samples in all.
+    Bytes commands = {0x62, 0x50, 0x9F, 0x63, 0x67, 0x66, 0x00, 3, 0,    0,   0,
+                      1,    2,    3,    0xE0, 0,    0,    0,    0, 0x7F, 0x8F};
+    const Bytes tone = tone_commands();
+    commands.insert(commands.end(), tone.begin(), tone.end());
+    commands.insert(commands.end(), {0x70, 0x66});
+    const auto out = render(vgm(commands));
+    EXPECT_EQ(out.size(), 1649u * 49716u / 44100u);
+    const std::size_t keyed = 1648u * 49716u / 44100u;
+    EXPECT_EQ(opl2_test::peak(std::span(out).first(keyed + 1)), 0);
+    EXPECT_NE(out[keyed + 1], 0);
+}
+
+TEST(Vgm2Wav, OldVersionsStartTheDataAfterTheHeader) {
+    // Before 1.50 the data-offset field does not exist: whatever it holds is ignored.
+    const Bytes commands = {0x61, 0x10, 0x00, 0x66};
+    EXPECT_EQ(render(vgm(commands, 0x110, 0xFFFF)).size(), 16u * 49716u / 44100u);
+}
+
+TEST(Vgm2Wav, FormatErrorsNameTheOffsetOrTheField) {
+    const std::pair<Bytes, const char*> bad[] = {
+        {[] {
+             Bytes f = vgm({0x66});
+             f[0] = 'X';
+             return f;
+         }(),
+         "not a VGM file (no \"Vgm \" at offset 0)"},
+        {[] {
+             Bytes f = vgm({0x66});
+             f.resize(0x30);
+             return f;
+         }(),
+         "48 bytes, shorter than its header (0x40)"},
+        {vgm({0x61, 1, 0}), "runs to the end of the file (offset 0x63) without its end command"},
+        {vgm({0x62, 0x5A, 0x20}), "command 0x5A at offset 0x61 is cut short"},
+        {vgm({0x61, 1}), "command 0x61 at offset 0x60 is cut short"},
+        {vgm({0x67, 0x66, 0x00, 0xFF, 0, 0, 0, 1, 0x66}),
+         "command 0x67 at offset 0x60 is cut short"},
+        {vgm({0x66}, 0x151, 0x1000), "bad data offset 0x1000 (header field 0x34): past the end"},
+        {vgm({0x66}, 0x151, 0x04), "bad data offset 0x04 (header field 0x34): it points into"},
+        {vgm({0x62, 0x63, 0x5A, 0x20, 0x01, 0x06, 0x66}), "unknown command 0x06 at offset 0x65"},
+    };
+    for (const auto& [file, message] : bad) {
+        try {
+            render(file);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const host::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Vgm2Wav, OtherChipsCommandsAreCountedByChipInTheOrderTheyCome) {
+    // Two PSG writes, the second YM3812, both ports and the DAC of the YM2612, a command
+    // of a reserved range and one for a chip known by its byte only.
+    const Bytes commands = {0x50, 0x9F, 0x5A, 0x20, 0x01, 0xAA, 0x20, 0x01, 0x52,
+                            0x28, 0,    0x53, 0x28, 0,    0x50, 0x9F, 0x80, 0xC9,
+                            0,    0,    0,    0xC4, 0,    0,    0,    0x66};
+    const host::VgmContents contents = host::scan_vgm(vgm(commands));
+    EXPECT_EQ(contents.ym3812_writes, 1u);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"SN76489", 2},
+                                                                         {"second YM3812", 1},
+                                                                         {"YM2612", 3},
+                                                                         {"command 0xC9", 1},
+                                                                         {"command 0xC4", 1}};
+    EXPECT_EQ(contents.skipped, expected);
+}
+
+class Vgm2WavFiles : public ScratchDirTest {
+protected:
+    fs::path write(const std::string& name, const Bytes& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return dir / name;
+    }
+    fs::path write_gzipped(const std::string& name, const Bytes& bytes) {
+        gzFile gz = gzopen((dir / name).c_str(), "wb");
+        gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(gz);
+        return dir / name;
+    }
+    static Bytes read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::size_t files() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+    // Runs vgm2wav and gives back its warnings.
+    std::string convert(const fs::path& in, const fs::path& out) {
+        std::ostringstream warnings;
+        host::vgm2wav(in, out, 49716, warnings);
+        return warnings.str();
+    }
+};
+
+TEST_F(Vgm2WavFiles, WritesAWavAndGzippedLogsTheSame) {
+    Bytes commands = tone_commands();
+    commands.insert(commands.end(), {0x61, 0x44, 0xAC, 0x66});
+    EXPECT_EQ(convert(write("a.vgm", vgm(commands)), dir / "a.wav"), "");
+    const Bytes wav = read(dir / "a.wav");
+    ASSERT_EQ(wav.size(), 44u + 2u * 49716u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 49716);  // sample rate
+
+    // Known by the gzip magic, whatever the name.
+    convert(write_gzipped("a.vgz", vgm(commands)), dir / "z.wav");
+    convert(write_gzipped("gzipped.vgm", vgm(commands)), dir / "g.wav");
+    EXPECT_EQ(read(dir / "z.wav"), wav);
+    EXPECT_EQ(read(dir / "g.wav"), wav);
+}
+
+TEST_F(Vgm2WavFiles, OtherChipsAreSkippedWithAWarning) {
+    const fs::path in = write("mixed.vgm", vgm({0x50, 0x9F, 0x5A, 0x20, 0x01, 0x50, 0x9F, 0xAA,
+                                                0x20, 0x01, 0x61, 0x44, 0xAC, 0x66}));
+    EXPECT_EQ(convert(in, dir / "mixed.wav"),
+              in.string() +
+                  ": warning: skipped 2 commands for the SN76489, 1 for the second "
+                  "YM3812\n");
+    EXPECT_EQ(read(dir / "mixed.wav").size(), 44u + 2u * 49716u);
+}
+
+TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
+    Bytes good = vgm({0x5A, 0x20, 0x01, 0x66});
+    const Bytes gzipped = [&] {
+        write_gzipped("good.vgz", good);
+        return read(dir / "good.vgz");
+    }();
+    Bytes corrupt = gzipped;
+    corrupt[corrupt.size() - 8] ^= 0xFF;  // the CRC
+    const Bytes cut = Bytes(gzipped.begin(), gzipped.end() - 12);
+    fs::create_directory(dir / "adir");
+    // A file far too large for a log: refused from its size, not read.
+    {
+        std::ofstream huge(dir / "huge.vgm", std::ios::binary);
+        huge.write(reinterpret_cast<const char*>(good.data()),
+                   static_cast<std::streamsize>(good.size()));
+    }
+    fs::resize_file(dir / "huge.vgm", std::uintmax_t{3} << 30);
+    fs::resize_file(write("huge.bin", {}), std::uintmax_t{3} << 30);
+
+    const std::pair<fs::path, std::string> bad[] = {
+        {dir / "adir", ": Is a directory"},
+        {dir / "missing.vgm", ": No such file or directory"},
+        {"/dev/zero", ": not a VGM file"},
+        {dir / "huge.vgm", ": larger than a YM3812 log can be (the limit is 1 GiB"},
+        {dir / "huge.bin", ": not a VGM file"},
+        {write("psg.vgm", vgm({0x50, 0x9F, 0x62, 0x66})),
+         ": no YM3812 writes to render; skipped 1 command for the SN76489"},
+        {write("second.vgm", vgm({0xAA, 0x20, 0x01, 0x66})),
+         ": no YM3812 writes to render; skipped 1 command for the second YM3812"},
+        {write("none.vgm", vgm({0x62, 0x66}, 0x151, 0x2C, 0)), ": no YM3812 writes to render"},
+        {write("bad.vgm", vgm({0x61, 1, 0})), ": the log runs to the end"},
+        {write("corrupt.vgz", corrupt), ": the gzipped data is corrupt"},
+        {write("cut.vgz", cut), ": the gzipped data is cut short"},
+        {write_gzipped("unknown.vgz", vgm({0x06, 0x66})),
+         " (inflated): unknown command 0x06 at offset 0x60"},
+    };
+    const std::size_t before = files();
+    for (const auto& [in, message] : bad) {
+        try {
+            convert(in, dir / "out.wav");
+            ADD_FAILURE() << "accepted " << in;
+        } catch (const host::UsageError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(in.string()), std::string::npos) << text;
+            EXPECT_NE(text.find(message), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(files(), before) << "an output was left behind";
+}
+
+TEST_F(Vgm2WavFiles, AnOutputThatIsTheInputIsBadUsageAndLeavesIt) {
+    const Bytes log = vgm({0x5A, 0x20, 0x01, 0x66});
+    const fs::path in = write("x.vgm", log);
+    fs::create_symlink(in, dir / "link.vgm");
+    fs::create_hard_link(in, dir / "hard.vgm");
+    for (const fs::path& out : {in, dir / "." / "x.vgm", dir / "link.vgm", dir / "hard.vgm"}) {
+        EXPECT_THROW(convert(in, out), host::UsageError) << out;
+        EXPECT_EQ(read(in), log) << out;
+    }
+}
+
+}  // namespace
