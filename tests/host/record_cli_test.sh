@@ -79,15 +79,24 @@ until_true() {
 }
 alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 -- "$1" 2>/dev/null; }
-sleeping() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = S ]; }
+# proc_stat PID N: the Nth field of the process's stat after its name: 1 its state, 3 its group.
+proc_stat() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f"$2"; }
+sleeping() { [ "$(proc_stat "$1" 1)" = S ]; }
 has_png() { compgen -G "$1/*.png" >/dev/null; }
-has_ffmpeg() { pgrep -P "$1" -x ffmpeg >/dev/null; }
+ffmpeg_of() {
+    local child
+    for child in $(cat "/proc/$1/task/"*/children 2>/dev/null); do
+        [ "$(cat "/proc/$child/comm" 2>/dev/null)" = ffmpeg ] && echo "$child"
+    done
+}
+has_ffmpeg() { [ -n "$(ffmpeg_of "$1")" ]; }
 
 # A stand-in for ffmpeg: notes its process id and group in DIR/ffmpeg, then runs BODY.
 fake_ffmpeg() {
     local bin=$1 dir=$2 body=$3
     mkdir -p "$bin"
-    printf '#!/bin/sh\necho $$ $(ps -o pgid= -p $$) >%s/ffmpeg\n%s\n' "$dir" "$body" >"$bin/ffmpeg"
+    printf '#!/bin/sh\necho $$ $(sed "s/.*) //" /proc/$$/stat | cut -d" " -f3) >%s/ffmpeg\n%s\n' \
+        "$dir" "$body" >"$bin/ffmpeg"
     chmod +x "$bin/ffmpeg"
 }
 
@@ -97,7 +106,7 @@ fake_ffmpeg() {
 # for INT, to the tool for any other; LINE is what its one line on standard error holds.
 interrupt() {
     local name=$1 want=$2 line=$3 signals=$4 state=$5; shift 5
-    local dir=$work/$name pid code=0 ffmpeg="" problem="" signal
+    local dir=$work/$name pid code=0 ffmpeg="" group="" problem="" signal
     set -m
     "$@" 2>"$dir.err" &
     pid=$!
@@ -105,8 +114,12 @@ interrupt() {
     if ! until_true "$limit" "$state" "$pid"; then
         problem="never came to the state for the signal"
     else
-        [ -s "$dir/ffmpeg" ] && ffmpeg=$(cut -d' ' -f1 "$dir/ffmpeg")
-        has_ffmpeg "$pid" && ffmpeg=$(pgrep -P "$pid" -x ffmpeg)
+        if [ -s "$dir/ffmpeg" ]; then
+            read -r ffmpeg group <"$dir/ffmpeg"
+        elif has_ffmpeg "$pid"; then
+            ffmpeg=$(ffmpeg_of "$pid")
+            group=$(proc_stat "$ffmpeg" 3)
+        fi
         for signal in $signals; do
             if [ "$signal" = NONE ]; then :
             elif [ "$signal" = INT ]; then kill -INT -- "-$pid"; else kill "-$signal" "$pid"; fi
@@ -117,9 +130,6 @@ interrupt() {
     wait "$pid" || code=$?
     if [ -n "$ffmpeg" ]; then
         # ffmpeg has a group of its own, and it and what it started are gone with the tool.
-        local group
-        group=$(ps -o pgid= -p "$ffmpeg" | tr -d ' ')
-        [ -s "$dir/ffmpeg" ] && group=$(cut -d' ' -f2 "$dir/ffmpeg")
         if [ "$group" = "$pid" ]; then problem="ffmpeg in the tool's process group"; fi
         if ! gone "-$ffmpeg" || ! gone "$ffmpeg"; then
             problem="ffmpeg $ffmpeg left running"; kill -KILL -- "-$ffmpeg" "$ffmpeg" 2>/dev/null
