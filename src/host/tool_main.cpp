@@ -152,7 +152,8 @@ int main(int argc, char** argv) try {
         "at the end the files written are listed there (neither with --quiet).\n"
         "Output files appear only when complete. Exit code: the program's (0); 2 for\n"
         "bad usage, 1 for a failure of the host (a path that cannot be written, ffmpeg\n"
-        "missing or failing).");
+        "missing or failing); 130 for Ctrl-C, 128 + N for signal N (SIGTERM 143,\n"
+        "SIGHUP 129), and no file is left.");
 
     std::filesystem::path dump_dir;
     CLI::App* dump_cmd =

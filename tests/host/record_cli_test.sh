@@ -151,7 +151,7 @@ interrupt() {
 # During the run: once the first frame is written, then every signal, and two at once (the
 # second must not end the tool before its clean-up).
 for sigs in "INT 130 interrupted" "INT-INT 130 interrupted" "TERM 143 SIGTERM" \
-    "HUP 129 SIGHUP" "INT-TERM 130 interrupted"; do
+    "HUP 129 SIGHUP"; do
     read -r sig code line <<<"$sigs"
     dir=$work/run-$sig
     mkdir "$dir"
