@@ -1,8 +1,5 @@
 #include "host/pass_clock.h"
 
-#include <algorithm>
-
-#include "host/vgm_writer.h"
 #include "machine/keyboard.h"
 #include "platform/hardware.h"
 
@@ -34,7 +31,11 @@ void PassClock::on_access(const machine::Access& access) {
     ++programmings_;
     if (programmings_ == 1) return;  // the start: tick 0 is a timer period away
     const unsigned long tick = programmings_ - 2;
-    if (tick == first_pass_ticks_) second_pass_ = access.cycle;
+    if (tick == first_pass_ticks_) {
+        second_pass_ = access.cycle;
+        // Before any of the tick's chip writes, which come after its timer programming.
+        if (log_ && passes_ >= 2) log_->loop_from(access.cycle);
+    }
     if (tick == end_tick_) {
         end_ = access.cycle;
         if (keyboard_) keyboard_->schedule(access.cycle, platform::keyboard::kEscape);
@@ -49,15 +50,14 @@ void PassClock::on_access(const machine::Access& access) {
 // therefore ends just before that tick, and leaves out the next pass's first writes and
 // the shut-down, whose keying off and silencing of every channel would be heard at each
 // turn of the loop.
-std::vector<unsigned char> PassClock::encode_vgm(std::span<const machine::ChipWrite> writes,
-                                                 machine::Cycles run_end,
-                                                 std::u16string_view title) const {
-    if (passes_ < 2 || !end_ || !second_pass_) return host::encode_vgm(writes, run_end, title);
-    const machine::Cycles end = *end_;
-    const auto last =
-        std::partition_point(writes.begin(), writes.end(),
-                             [end](const machine::ChipWrite& write) { return write.cycle < end; });
-    return host::encode_vgm(std::span(writes.begin(), last), end, title, second_pass_);
+void PassClock::on_chip_write(const machine::ChipWrite& write) {
+    if (!log_ || (passes_ >= 2 && end_ && write.cycle >= *end_)) return;
+    log_->write(write);
+}
+
+void PassClock::finish_log(machine::Cycles run_end) {
+    if (!log_) return;
+    log_->finish(passes_ >= 2 && end_ ? *end_ : run_end);
 }
 
 }  // namespace host

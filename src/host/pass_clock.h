@@ -6,11 +6,9 @@
 #pragma once
 
 #include <optional>
-#include <span>
-#include <string_view>
-#include <vector>
 
 #include "host/check_module.h"
+#include "host/vgm_writer.h"
 #include "machine/access.h"
 #include "machine/keyboard.h"
 #include "machine/opl2_device.h"
@@ -36,11 +34,13 @@ public:
     // When the last pass asked for ended (and Esc was pressed), once it has.
     std::optional<machine::Cycles> end() const { return end_; }
 
-    // The run's chip writes as a VGM log, the run having ended at `run_end`. A log of
-    // two passes or more loops from the start of the second and ends where the last
-    // pass does; a log of one pass runs to the end, as the WAV does.
-    std::vector<unsigned char> encode_vgm(std::span<const machine::ChipWrite> writes,
-                                          machine::Cycles run_end, std::u16string_view title) const;
+    // The run's chip writes, as they come, into `log`, which finish_log() ends, the run
+    // having ended at `run_end`. A log of two passes or more loops from the start of the
+    // second and ends where the last pass does; a log of one pass runs to the end, as the
+    // WAV does.
+    void log_to(VgmWriter& log) { log_ = &log; }
+    void on_chip_write(const machine::ChipWrite& write);
+    void finish_log(machine::Cycles run_end);
 
 private:
     unsigned long passes_;
@@ -51,6 +51,7 @@ private:
     unsigned long programmings_ = 0;
     std::optional<machine::Cycles> second_pass_;
     std::optional<machine::Cycles> end_;
+    VgmWriter* log_ = nullptr;
 };
 
 }  // namespace host

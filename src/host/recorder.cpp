@@ -1,8 +1,12 @@
 #include "host/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -18,6 +22,7 @@
 #include "host/program_inputs.h"
 #include "host/progress.h"
 #include "host/resampler.h"
+#include "host/run_stats.h"
 #include "host/trace_writer.h"
 #include "host/vgm_writer.h"
 #include "host/video_format.h"
@@ -78,19 +83,23 @@ void refuse_repeated_outputs(const RecordOptions& options,
     add("--video", options.video);
     add("--trace", options.trace);
     for (const Screenshot& shot : screenshots) named.emplace_back("--screenshot", shot.path);
+    // The figures follow the run on standard output, where they would end a file's bytes.
+    if (options.stats) named.emplace_back("--stats", "-");
     // An input named as an output would be lost to it.
     add("--module", options.module);
     add("--message", options.message);
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
         std::error_code ignored;
-        std::filesystem::path key =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+        const std::filesystem::path& named_path = path == "-" ? "/dev/stdout" : path;
+        std::filesystem::path key = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(named_path, ignored), ignored);
         if (key.empty()) key = path.lexically_normal();
         if (!key.has_filename()) key = key.parent_path();
         const auto [earlier, fresh] = seen.emplace(key, option);
         if (!fresh)
-            throw UsageError(earlier->second + " and " + option + " both name " + path.string());
+            throw UsageError(earlier->second + " and " + option + " both name " +
+                             (path == "-" ? "standard output" : path.string()));
     }
 }
 
@@ -192,9 +201,13 @@ int record(const RecordOptions& options) {
     for (Screenshot& shot : screenshots) shot.file = std::make_unique<OutputFile>(shot.path);
     std::unique_ptr<FrameDirectory> frames;
     if (options.frames) frames = std::make_unique<FrameDirectory>(*options.frames, frame_shape);
-    std::unique_ptr<OutputFile> vgm_file;
-    if (options.vgm) vgm_file = std::make_unique<OutputFile>(*options.vgm);
     const Title title = title_of(options.module);
+    std::unique_ptr<OutputFile> vgm_file;
+    std::unique_ptr<VgmWriter> vgm;
+    if (options.vgm) {
+        vgm_file = std::make_unique<OutputFile>(*options.vgm);
+        vgm = std::make_unique<VgmWriter>(*vgm_file, title.utf16);
+    }
     std::unique_ptr<OutputFile> wav_file;
     std::unique_ptr<WavWriter> wav;
     // The chip's samples, resampled, then faded, on their way into the WAV.
@@ -202,7 +215,11 @@ int record(const RecordOptions& options) {
     std::unique_ptr<Resampler> wav_rate;
     if (options.wav) {
         wav_file = std::make_unique<OutputFile>(*options.wav);
-        wav = std::make_unique<WavWriter>(*wav_file, rate);
+        // The run ends by its deadline at the latest, which bounds the samples it makes.
+        const std::uint64_t chip_samples = run.deadline / machine::kCyclesPerSample + 1;
+        wav = std::make_unique<WavWriter>(
+            *wav_file, rate,
+            chip_samples * static_cast<std::uint64_t>(rate) / machine::kSampleRate + 1);
         // libsndfile adds its version to a software string that does not name it, and
         // the file's bytes would change with the library.
         wav->tag(title.utf8, "retrace-tool record (libsndfile)");
@@ -233,7 +250,15 @@ int record(const RecordOptions& options) {
         passes = std::make_unique<PassClock>(song, loops, run.observer);
         run.observer = passes.get();
         run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
+        if (vgm) passes->log_to(*vgm);
     }
+    // The log goes into the file as it is made: a run of hours holds none of it.
+    run.on_chip_write = [&](const machine::ChipWrite& write) {
+        if (passes)
+            passes->on_chip_write(write);
+        else if (vgm)
+            vgm->write(write);
+    };
 
     Progress progress(options.progress ? stderr : nullptr, "recording", length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
@@ -249,7 +274,9 @@ int record(const RecordOptions& options) {
             shot.taken = true;
         }
     };
+    std::uint64_t samples_made = 0;
     run.on_samples = [&](std::span<const std::int16_t> samples) {
+        samples_made += samples.size();
         if (wav) wav_rate->write(samples);
         if (video) video->add_samples(samples);
     };
@@ -269,19 +296,19 @@ int record(const RecordOptions& options) {
         wav->finish();
     }
     if (trace) trace->finish();
-    if (vgm_file) {
-        vgm_file->write(passes
-                            ? passes->encode_vgm(result.chip_writes, result.end_cycle, title.utf16)
-                            : encode_vgm(result.chip_writes, result.end_cycle, title.utf16));
-    }
+    if (passes)
+        passes->finish_log(result.end_cycle);
+    else if (vgm)
+        vgm->finish(result.end_cycle);
     throw_if_interrupted();
 
-    for (Screenshot& shot : screenshots) shot.file->commit();
-    if (frames) frames->commit();
-    if (vgm_file) vgm_file->commit();
-    if (wav_file) wav_file->commit();
-    if (trace_file) trace_file->commit();
-    if (video) video->commit();
+    std::vector<Output*> outputs;
+    for (Screenshot& shot : screenshots) outputs.push_back(shot.file.get());
+    for (Output* output :
+         std::initializer_list<Output*>{frames.get(), vgm_file.get(), wav_file.get(),
+                                        trace_file.get(), video ? &video->file() : nullptr})
+        if (output) outputs.push_back(output);
+    commit_together(outputs);
 
     progress.clear();
     if (options.list_written) {
@@ -290,6 +317,16 @@ int record(const RecordOptions& options) {
             if (path) std::fprintf(stderr, "%s\n", written_line(*path).c_str());
         for (const Screenshot& shot : screenshots)
             std::fprintf(stderr, "%s\n", written_line(shot.path).c_str());
+    }
+    if (options.stats) {
+        print_stats({.clock_cycles = result.end_cycle,
+                     .frames = result.frame_count,
+                     .timer_interrupts = result.timer_interrupts,
+                     .samples = samples_made},
+                    stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw HostError(std::string("cannot write the figures to standard output: ") +
+                            std::strerror(errno));
     }
     return result.return_code;
 }

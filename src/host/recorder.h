@@ -27,6 +27,7 @@ struct RecordOptions {
     std::optional<std::filesystem::path> message;  // plain text, typed instead of ours
     bool progress = false;                         // a progress line on standard error
     bool list_written = false;                     // and at the end, the files written
+    bool stats = false;  // the run's counts and peak memory on standard output
 };
 
 // Returns the program's return code; throws UsageError or HostError.

@@ -89,7 +89,9 @@ int main(int argc, char** argv) try {
         ->add_option("--trace", record.trace,
                      "Every port access: cycle, in/out, port, width, value (tab-separated)")
         ->type_name("FILE");
-    record_cmd->add_option("--wav", record.wav, "The chip's sound: mono 16-bit WAV at 49,716 Hz")
+    record_cmd
+        ->add_option("--wav", record.wav,
+                     "The chip's sound: mono 16-bit WAV at 49,716 Hz (- for standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--rate", record.rate,
@@ -100,7 +102,8 @@ int main(int argc, char** argv) try {
         ->type_name("SECONDS");
     record_cmd
         ->add_option("--vgm", record.vgm,
-                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag")
+                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag (- for "
+                     "standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--frames", record.frames,
@@ -140,6 +143,9 @@ int main(int argc, char** argv) try {
                      "character leaves its cell blank")
         ->type_name("FILE");
     record_cmd->add_flag("-q,--quiet", quiet, "No progress line, and no list of the files written");
+    record_cmd->add_flag("--stats", record.stats,
+                         "Print the run's figures on standard output, one \"name value\" line "
+                         "each: clock_cycles, frames, timer_interrupts, samples, peak_rss_kib");
     record_cmd->footer(
         "Examples:\n"
         "  # The whole song, as sound and as a log of the chip's writes\n"
@@ -213,7 +219,8 @@ int main(int argc, char** argv) try {
         ->required()
         ->type_name("");
     const CLI::Option* wav_out_word =
-        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->type_name("");
+        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write; - for standard output")
+            ->type_name("");
     const CLI::Option* wav_out_option =
         vgm2wav_cmd->add_option("-o,--output", wav_out, "The same as OUT")->type_name("FILE");
     vgm2wav_cmd

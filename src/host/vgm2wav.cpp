@@ -76,13 +76,17 @@ void for_each_command(std::span<const std::uint8_t> file, Visit&& visit) {
     }
 }
 
-// "1000 commands for the SN76489, 200 for the second YM3812, 3 of command 0xC4"
+// "1000 commands for the SN76489, 200 for the second YM3812, 3 commands 0xC4": a command
+// the format ties to no chip is named by its byte, and so always says "command".
 std::string describe_skipped(const VgmContents& contents) {
     std::string text;
     for (const auto& [what, count] : contents.skipped) {
-        const char* noun = !text.empty() ? " " : count == 1 ? " command " : " commands ";
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + noun;
-        text += (what.starts_with("command ") ? "of " : "for the ") + what;
+        const bool first = text.empty();
+        const bool by_byte = what.starts_with("command ");
+        if (!first) text += ", ";
+        text += std::to_string(count);
+        if (first || by_byte) text += count == 1 ? " command" : " commands";
+        text += by_byte ? what.substr(std::string_view("command").size()) : " for the " + what;
     }
     return text;
 }

@@ -36,8 +36,8 @@ public:
     void add_samples(std::span<const std::int16_t> samples);
     // Waits for ffmpeg to finish the file; throws HostError if it failed.
     void finish();
-    // Puts the finished file in place.
-    void commit() { file_.commit(); }
+    // The finished file, to put in place.
+    OutputFile& file() { return file_; }
 
 private:
     struct Stream {

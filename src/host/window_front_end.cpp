@@ -62,7 +62,6 @@ public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
         : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
         if (!audio_) pc_->opl2().set_keep_samples(false);
-        pc_->opl2().set_keep_writes(false);
         pc_->vga().set_frame_listener([this](const machine::Frame& frame) { on_frame(frame); });
     }
 

@@ -20,6 +20,11 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
     pc->set_deadline(options.deadline);
     pc->set_observer(options.observer);
     pc->set_skip_polls(options.skip_polls);
+    if (options.on_chip_write)
+        pc->opl2().set_write_listener(options.on_chip_write);
+    else
+        pc->opl2().set_write_listener(
+            [&result](const ChipWrite& write) { result.chip_writes.push_back(write); });
 
     auto drain_sound = [&] {
         std::vector<std::int16_t> block = pc->opl2().take_samples();
@@ -42,7 +47,7 @@ HeadlessResult run_headless(void (*entry)(), const HeadlessOptions& options) {
     result.return_code = pc->run(entry);
     result.end_cycle = pc->now();
     drain_sound();  // DOS terminate has rendered the sound up to the end
-    result.chip_writes = pc->opl2().writes();
+    result.timer_interrupts = pc->timer_interrupts();
     return result;
 }
 

@@ -28,6 +28,9 @@ struct HeadlessOptions {
     // Called with each block of sound as the run renders it; without it the samples are
     // kept in the result.
     std::function<void(std::span<const std::int16_t>)> on_samples;
+    // Called with each chip register write as it is made; without it the writes are kept
+    // in the result.
+    std::function<void(const ChipWrite&)> on_chip_write;
     bool keep_frames = false;
     // Given the PC's keyboard before the program starts, for a script that decides as the
     // run goes when a key is pressed (from the observer or a frame, say).
@@ -39,10 +42,11 @@ struct HeadlessOptions {
 struct HeadlessResult {
     int return_code = 0;
     Cycles end_cycle = 0;
-    std::vector<ChipWrite> chip_writes;
-    std::vector<Frame> frames;          // only with keep_frames
-    std::vector<std::int16_t> samples;  // only without on_samples
+    std::vector<ChipWrite> chip_writes;  // only without on_chip_write
+    std::vector<Frame> frames;           // only with keep_frames
+    std::vector<std::int16_t> samples;   // only without on_samples
     std::uint64_t frame_count = 0;
+    std::uint64_t timer_interrupts = 0;
 };
 
 // Esc pressed at the given clock time, the usual script.

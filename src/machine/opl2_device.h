@@ -1,10 +1,12 @@
 // The YM3812 on its two ports: 0x388 (index write, status read) and 0x389 (data write).
-// Every register write is logged with its clock time and handed to the synthesizer at
-// the master clock it fell on, after the samples before it have been rendered.
+// Every register write is handed, with its clock time, to whoever listens, and to the
+// synthesizer at the master clock it fell on, after the samples before it have been rendered.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "machine/clock.h"
@@ -30,21 +32,21 @@ public:
     // The samples rendered since the last call.
     std::vector<std::int16_t> take_samples();
 
-    const std::vector<ChipWrite>& writes() const { return writes_; }
     std::uint8_t reg(std::uint8_t index) const { return regs_[index]; }
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
-    // The log is for runs that end: a front end that may run for hours turns it off.
-    void set_keep_writes(bool keep) { keep_writes_ = keep; }
+    // Each write as it is made. Nothing is kept here: a run of hours would hold them all.
+    void set_write_listener(std::function<void(const ChipWrite&)> listener) {
+        write_listener_ = std::move(listener);
+    }
 
 private:
     std::uint8_t index_ = 0;
     std::array<std::uint8_t, 256> regs_{};
-    std::vector<ChipWrite> writes_;
     opl2::Synth synth_;
     std::uint64_t rendered_ = 0;
     std::vector<std::int16_t> samples_;
     bool keep_samples_ = true;
-    bool keep_writes_ = true;
+    std::function<void(const ChipWrite&)> write_listener_;
 };
 
 }  // namespace machine

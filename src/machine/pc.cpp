@@ -86,6 +86,7 @@ void Pc::handle_events() {
 void Pc::deliver_interrupt() {
     const int line = pic_.pending();
     pic_.acknowledge(line);
+    if (line == pic::kTimerLine) ++timer_interrupts_;
     const auto vector = static_cast<std::uint8_t>(pic::kVectorBase + line);
     const platform::FarPtr target{low_memory16(4u * vector), low_memory16(4u * vector + 2)};
     const auto routine = routines_.find(linear(target));

@@ -68,6 +68,8 @@ public:
         schedule_next_event();
     }
     void set_observer(AccessObserver* observer) { observer_ = observer; }
+    // Timer interrupts taken by the CPU since power-on, whoever's routine they ran.
+    std::uint64_t timer_interrupts() const { return timer_interrupts_; }
 
     // The platform interface's bodies. Each is inline down to the device it reaches, so
     // that an access with nothing due is its cost, its act and two tests.
@@ -207,6 +209,7 @@ private:
     Cycles next_retrace_ = 0;
     Cycles deadline_ = ~Cycles{0};
     bool interrupt_flag_ = true;
+    std::uint64_t timer_interrupts_ = 0;
     AccessObserver* observer_ = nullptr;
     // The last port read and the clock when it was made, to tell a read that repeats it.
     Cycles last_read_clock_ = ~Cycles{0};

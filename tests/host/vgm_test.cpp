@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "host/vgm_writer.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -185,6 +188,47 @@ TEST(Vgm, ALoopPointSplitsTheWaitAtItsSample) {
     const auto plain = host::encode_vgm(writes, end, u"");
     EXPECT_EQ(u32(plain, 0x1C), 0u);
     EXPECT_EQ(u32(plain, 0x20), 0u);
+}
+
+// A log too long to be held in one piece goes to the file as it is made, its header put in
+// place at the end: the file holds the bytes of the log made in memory, and its loop point,
+// far past the first piece, still stands where its sample begins.
+using VgmFile = ScratchDirTest;
+
+TEST_F(VgmFile, ALongLogStreamedToAFileIsTheLogMadeWhole) {
+    std::vector<ChipWrite> writes;
+    for (Cycles c = 1'000; writes.size() < 100'000; c += 700 + 97 * (writes.size() % 13))
+        writes.push_back({c, static_cast<std::uint8_t>(writes.size()), 0x5A});
+    const Cycles loop = writes[70'000].cycle - 50;
+    const Cycles end = writes.back().cycle + 10'000;
+    const auto whole = host::encode_vgm(writes, end, u"long", loop);
+    ASSERT_GT(whole.size(), 4 * 64 * 1024u);
+
+    host::OutputFile file(dir / "long.vgm");
+    host::VgmWriter log(file, u"long");
+    log.loop_from(loop);
+    for (const ChipWrite& w : writes) log.write(w);
+    log.finish(end);
+    file.commit();
+    std::ifstream in(dir / "long.vgm", std::ios::binary);
+    const std::vector<unsigned char> streamed{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(streamed == whole) << streamed.size() << " bytes, not " << whole.size();
+
+    // Up to the loop offset the commands wait the loop's own samples, and the next write
+    // is the first at or after it.
+    const std::size_t loop_at = 0x1C + u32(whole, 0x1C);
+    std::uint64_t position = 0;
+    std::size_t at = 0x80, writes_before = 0;
+    for (; at < loop_at; at += (whole[at] == 0x5A || whole[at] == 0x61) ? 3 : 1) {
+        const unsigned char op = whole[at];
+        if (op == 0x5A) ++writes_before;
+        if (op == 0x61) position += whole[at + 1] | whole[at + 2] << 8;
+        if (op >= 0x70 && op <= 0x7F) position += op - 0x70u + 1;
+        if (op == 0x62 || op == 0x63) position += op == 0x62 ? 735 : 882;
+    }
+    EXPECT_EQ(at, loop_at) << "the loop offset falls inside a command";
+    EXPECT_EQ(position, host::vgm_samples_at(loop));
+    EXPECT_EQ(writes_before, 70'000u);
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ public:
     FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced), keys_(pc_->keyboard()) {
         // Unpaced, the sound would come far faster than it can be played: none is kept.
         if (unpaced_) pc_->opl2().set_keep_samples(false);
-        pc_->opl2().set_keep_writes(false);
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
         if (escape_at >= 0.0)
             keys_.send(machine::seconds_to_cycles(escape_at), platform::keyboard::kEscape);
