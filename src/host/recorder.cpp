@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "host/check_module.h"
 #include "host/fade_out.h"
 #include "host/frame_directory.h"
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/pass_clock.h"
 #include "host/png_writer.h"
@@ -102,39 +102,6 @@ void refuse_repeated_outputs(const RecordOptions& options,
                              (path == "-" ? "standard output" : path.string()));
     }
 }
-
-// Ctrl-C or SIGTERM while recording: leave at the next frame through the same clean-up as
-// any error. A second one ends the process at once, should no frame come.
-volatile std::sig_atomic_t g_interrupted = 0;
-void on_interrupt(int signal) {
-    g_interrupted = 1;
-    std::signal(signal, SIG_DFL);
-}
-
-// The handlers are ours for the length of the run.
-class InterruptHandlers {
-public:
-    InterruptHandlers()
-        : previous_int_(std::signal(SIGINT, on_interrupt)),
-          previous_term_(std::signal(SIGTERM, on_interrupt)) {
-        g_interrupted = 0;
-    }
-    ~InterruptHandlers() {
-        std::signal(SIGINT, previous_int_);
-        std::signal(SIGTERM, previous_term_);
-    }
-    InterruptHandlers(const InterruptHandlers&) = delete;
-    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
-
-private:
-    void (*previous_int_)(int);
-    void (*previous_term_)(int);
-};
-
-class Interrupted : public HostError {
-public:
-    Interrupted() : HostError("interrupted") {}
-};
 
 PngShape frames_shape(const std::string& scale) {
     if (scale == "1x1") return {.vga_aspect = true};
@@ -250,6 +217,9 @@ int record(const RecordOptions& options) {
         run.deadline = machine::seconds_to_cycles(2 * length + kShutdownGraceSeconds);
     }
 
+    // From the first output opened to the last put in place, an interrupt leaves through
+    // the clean-up that removes them, however many come.
+    const InterruptHandlers handlers;
     // Every output is opened before the run, so that a path that cannot be written fails
     // at once rather than after a long recording.
     std::vector<Screenshot> screenshots;
@@ -320,7 +290,7 @@ int record(const RecordOptions& options) {
 
     Progress progress(options.progress ? stderr : nullptr, "recording", length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
-        if (g_interrupted) throw Interrupted();
+        throw_if_interrupted();
         progress.at(machine::cycles_to_seconds(shown.retrace_cycle()));
         if (frames) frames->add(shown.frame(), encoders);
         if (video) video->add_frame(shown.frame());
@@ -339,9 +309,6 @@ int record(const RecordOptions& options) {
         if (video) video->add_samples(samples);
     };
 
-    // The handlers stay through the finishing too, which for a video lasts as long as
-    // ffmpeg takes; an interrupt then is honoured before anything is put in place.
-    const InterruptHandlers handlers;
     const machine::HeadlessResult result = run_to_the_end(run, options, length, loops);
 
     for (const Screenshot& shot : screenshots)
@@ -361,7 +328,7 @@ int record(const RecordOptions& options) {
         passes->finish_log(result.end_cycle);
     else if (vgm)
         vgm->finish(result.end_cycle);
-    if (g_interrupted) throw Interrupted();
+    throw_if_interrupted();
 
     std::vector<Output*> outputs;
     for (Screenshot& shot : screenshots) outputs.push_back(shot.file.get());

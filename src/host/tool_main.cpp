@@ -14,6 +14,7 @@
 #include "host/compile_song.h"
 #include "host/dump_data.h"
 #include "host/help_format.h"
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/progress.h"
 #include "host/recorder.h"
@@ -158,7 +159,8 @@ int main(int argc, char** argv) try {
         "at the end the files written are listed there (neither with --quiet).\n"
         "Output files appear only when complete. Exit code: the program's (0); 2 for\n"
         "bad usage, 1 for a failure of the host (a path that cannot be written, ffmpeg\n"
-        "missing or failing).");
+        "missing or failing); 130 for Ctrl-C, 128 + N for signal N (SIGTERM 143,\n"
+        "SIGHUP 129), and no file is left.");
 
     std::filesystem::path dump_dir;
     CLI::App* dump_cmd =
@@ -271,6 +273,9 @@ int main(int argc, char** argv) try {
             host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet);
             list_written(quiet, *wav_out);
         }
+    } catch (const host::Interrupted& e) {
+        std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+        return e.exit_code();
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;

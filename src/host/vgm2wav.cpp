@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/progress.h"
 #include "host/resampler.h"
@@ -178,7 +179,9 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
                          (skipped.empty() ? "" : "; skipped " + skipped));
     if (!skipped.empty()) warnings << name << ": warning: skipped " << skipped << "\n";
 
-    // Everything has been checked: rendering cannot fail on the log.
+    // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
+    // through the clean-up that removes the WAV.
+    const InterruptHandlers handlers;
     OutputFile output(out);
     WavWriter wav(output, rate);
     Resampler resampler(static_cast<int>(kChipRate), rate,
@@ -189,12 +192,14 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     Progress shown(progress ? stderr : nullptr, "rendering", length);
     std::uint64_t rendered = 0;
     render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
+        throw_if_interrupted();
         resampler.write(samples);
         rendered += samples.size();
         shown.at(static_cast<double>(rendered) / kChipRate);
     });
     resampler.finish();
     wav.finish();
+    throw_if_interrupted();
     output.commit();
 }
 
