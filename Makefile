@@ -5,11 +5,14 @@
 # make soak: an hour's recording (optimised) whose figures and flat memory are checked.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
 # leaves out the hour-long recording whose memory is measured).
+# make fuzz: build the fuzz targets with clang in build/fuzz and run each for SECONDS
+# seconds, all at once; any finding fails it (fuzz/run says where its input is).
 QUICK ?= 0
+SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test bench soak web serve-web deps deps-test deps-bench deps-web clean \
-	format format-check
+.PHONY: run test build build-test bench soak fuzz web serve-web deps deps-test deps-bench deps-web \
+	deps-fuzz clean format format-check
 
 run: build
 	./build/retrace
@@ -31,6 +34,11 @@ bench: build deps-bench
 
 soak: build
 	tests/host/soak_test.sh build/retrace-tool
+
+fuzz: deps-fuzz
+	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	fuzz/run build/fuzz $(SECONDS)
 
 # Debian's emscripten: its linker wants node's modules from Debian's path, and its default
 # emulator for the build's generators passes node a flag that node 20 refuses; without
@@ -57,6 +65,9 @@ deps-bench:
 
 deps-web:
 	@./tools/install-deps web
+
+deps-fuzz:
+	@./tools/install-deps fuzz
 
 clean:
 	rm -rf build

@@ -25,9 +25,11 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
-    if (std::filesystem::exists(directory_, error) &&
-        !(std::filesystem::is_directory(directory_, error) &&
-          std::filesystem::is_empty(directory_, error)))
+    if (std::filesystem::is_symlink(directory_, error))
+        directory_ = std::filesystem::weakly_canonical(directory_, error);
+    was_there_ = std::filesystem::exists(directory_, error);
+    if (was_there_ && !(std::filesystem::is_directory(directory_, error) &&
+                        std::filesystem::is_empty(directory_, error)))
         throw UsageError("--frames " + directory_.string() +
                          ": exists and is not an empty directory");
 
@@ -40,7 +42,7 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
 }
 
 FrameDirectory::~FrameDirectory() {
-    if (committed_) return;
+    if (placed_) return;
     std::error_code ignored;
     std::filesystem::remove_all(temporary_, ignored);
 }
@@ -63,14 +65,26 @@ void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
                 std::to_string(frame.start_address) + '\n';
 }
 
-void FrameDirectory::commit() {
+void FrameDirectory::finish() {
     write_file(temporary_ / "frames.tsv",
                std::span(reinterpret_cast<const unsigned char*>(listing_.data()), listing_.size()));
+}
+
+void FrameDirectory::place() {
     // rename() puts a directory in the place of an empty one.
     std::error_code error;
     std::filesystem::rename(temporary_, directory_, error);
     if (error) throw HostError("cannot write " + directory_.string() + ": " + error.message());
-    committed_ = true;
+    placed_ = true;
+}
+
+void FrameDirectory::take_back() noexcept {
+    if (!placed_) return;
+    std::error_code error, ignored;
+    std::filesystem::rename(directory_, temporary_, error);
+    if (error) std::filesystem::remove_all(directory_, ignored);
+    if (was_there_) std::filesystem::create_directory(directory_, ignored);
+    placed_ = false;
 }
 
 }  // namespace host

@@ -1,13 +1,20 @@
-// An output file that appears only when it is complete: written under a temporary name
-// beside its final one, renamed into place by commit(), removed if never committed.
+// An output file that appears only when it is complete, and not at all if the run fails.
+// A regular file, or a name not yet taken, is written under a temporary name beside its
+// final one and renamed into place. Anything else that can be written (a character
+// device, a FIFO, a terminal, "-" for standard output) is never replaced: the bytes wait
+// in a temporary file and are copied to it when committed. A symbolic link is followed,
+// and the file it leads to is the one written. Whatever the target, stream() is a
+// seekable file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -23,32 +30,81 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class OutputFile {
+// One output of several that are put in place together (commit_together): finished
+// first, every one, so that what can still fail has failed before any is in place.
+class Output {
 public:
+    virtual void finish() = 0;  // throws HostError
+    virtual void place() = 0;   // throws HostError; after finish()
+    // Undoes place(): what was at the name before is back, or the name is free again.
+    virtual void take_back() noexcept = 0;
+    // The last step, once every output is in place.
+    virtual void settle() noexcept {}
+    // False for a target that was written to and cannot be unwritten.
+    virtual bool can_take_back() const { return true; }
+
+protected:
+    ~Output() = default;
+};
+
+// Finishes every output, then places each, those that cannot be taken back last; if one
+// fails, those placed before it are taken back and its HostError is thrown.
+void commit_together(const std::vector<Output*>& outputs);
+
+class OutputFile final : public Output {
+public:
+    // Throws HostError if the target cannot be written (a directory among them), so
+    // that a bad path fails before the work that would fill it.
     explicit OutputFile(std::filesystem::path path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(std::span<const unsigned char> bytes);
+    void write(std::span<const unsigned char> bytes);  // throws HostError
     void write(std::string_view text) {
         write(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
     }
+    // The same for writers called back from C, which must not throw: false if it failed,
+    // and the reason is kept for failure().
+    bool try_write(const void* bytes, std::size_t count);
+    // fseeko() on stream(), whose flush may fail as a write does; the new offset or -1.
+    std::int64_t try_seek(std::int64_t offset, int whence);
+    // The error to throw for a write that failed, with the reason if one is known.
+    HostError failure(std::string_view fallback = "Input/output error") const;
+
     std::FILE* stream() { return file_; }
+    // Where the bytes are until they are put in place: a name another process (ffmpeg)
+    // may write instead of us.
     const std::filesystem::path& temporary_path() const { return temporary_; }
     const std::filesystem::path& path() const { return path_; }
-    // Flushes, closes and renames into place; throws HostError if any of it failed.
+    // The path as messages name it.
+    std::string name() const;
+
+    // Flushes and closes the temporary file; throws HostError if writing failed.
+    void finish() override;
+    void place() override;
+    void take_back() noexcept override;
+    void settle() noexcept override;
+    bool can_take_back() const override { return !in_place_; }
+
+    // finish(), place() and settle() for an output on its own.
     void commit();
     // The same, but a file already at the path stays as it is: then the written one is
-    // removed and the answer is false.
+    // removed and the answer is false. For a regular file only.
     bool commit_if_new();
 
 private:
-    void close();  // throws HostError, and removes the written file, if writing failed
+    void copy_to_target();
 
-    std::filesystem::path path_;
+    std::filesystem::path path_;    // as given
+    std::filesystem::path target_;  // what it leads to, links followed
     std::filesystem::path temporary_;
+    std::filesystem::path backup_;  // a second name for the file the rename replaced
     std::FILE* file_ = nullptr;
+    bool in_place_ = false;  // the target is written, not replaced
+    int target_fd_ = -1;     // that target, open from the start
+    int error_ = 0;          // the first errno of a failed write
+    bool placed_ = false;
 };
 
 }  // namespace host

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "host/check_module.h"
 #include "host/fade_out.h"
 #include "host/frame_directory.h"
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/pass_clock.h"
 #include "host/png_writer.h"
@@ -81,54 +83,25 @@ void refuse_repeated_outputs(const RecordOptions& options,
     add("--video", options.video);
     add("--trace", options.trace);
     for (const Screenshot& shot : screenshots) named.emplace_back("--screenshot", shot.path);
+    // The figures follow the run on standard output, where they would end a file's bytes.
+    if (options.stats) named.emplace_back("--stats", "-");
     // An input named as an output would be lost to it.
     add("--module", options.module);
     add("--message", options.message);
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
         std::error_code ignored;
-        std::filesystem::path key =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+        const std::filesystem::path& named_path = path == "-" ? "/dev/stdout" : path;
+        std::filesystem::path key = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(named_path, ignored), ignored);
         if (key.empty()) key = path.lexically_normal();
         if (!key.has_filename()) key = key.parent_path();
         const auto [earlier, fresh] = seen.emplace(key, option);
         if (!fresh)
-            throw UsageError(earlier->second + " and " + option + " both name " + path.string());
+            throw UsageError(earlier->second + " and " + option + " both name " +
+                             (path == "-" ? "standard output" : path.string()));
     }
 }
-
-// Ctrl-C or SIGTERM while recording: leave at the next frame through the same clean-up as
-// any error. A second one ends the process at once, should no frame come.
-volatile std::sig_atomic_t g_interrupted = 0;
-void on_interrupt(int signal) {
-    g_interrupted = 1;
-    std::signal(signal, SIG_DFL);
-}
-
-// The handlers are ours for the length of the run.
-class InterruptHandlers {
-public:
-    InterruptHandlers()
-        : previous_int_(std::signal(SIGINT, on_interrupt)),
-          previous_term_(std::signal(SIGTERM, on_interrupt)) {
-        g_interrupted = 0;
-    }
-    ~InterruptHandlers() {
-        std::signal(SIGINT, previous_int_);
-        std::signal(SIGTERM, previous_term_);
-    }
-    InterruptHandlers(const InterruptHandlers&) = delete;
-    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
-
-private:
-    void (*previous_int_)(int);
-    void (*previous_term_)(int);
-};
-
-class Interrupted : public HostError {
-public:
-    Interrupted() : HostError("interrupted") {}
-};
 
 PngShape frames_shape(const std::string& scale) {
     if (scale == "1x1") return {.vga_aspect = true};
@@ -216,6 +189,9 @@ int record(const RecordOptions& options) {
         run.deadline = machine::seconds_to_cycles(2 * length + kShutdownGraceSeconds);
     }
 
+    // From the first output opened to the last put in place, an interrupt leaves through
+    // the clean-up that removes them, however many come.
+    const InterruptHandlers handlers;
     // Every output is opened before the run, so that a path that cannot be written fails
     // at once rather than after a long recording.
     std::vector<Screenshot> screenshots;
@@ -239,7 +215,11 @@ int record(const RecordOptions& options) {
     std::unique_ptr<Resampler> wav_rate;
     if (options.wav) {
         wav_file = std::make_unique<OutputFile>(*options.wav);
-        wav = std::make_unique<WavWriter>(*wav_file, rate);
+        // The run ends by its deadline at the latest, which bounds the samples it makes.
+        const std::uint64_t chip_samples = run.deadline / machine::kCyclesPerSample + 1;
+        wav = std::make_unique<WavWriter>(
+            *wav_file, rate,
+            chip_samples * static_cast<std::uint64_t>(rate) / machine::kSampleRate + 1);
         // libsndfile adds its version to a software string that does not name it, and
         // the file's bytes would change with the library.
         wav->tag(title.utf8, "retrace-tool record (libsndfile)");
@@ -282,7 +262,7 @@ int record(const RecordOptions& options) {
 
     Progress progress(options.progress ? stderr : nullptr, "recording", length);
     run.on_retrace = [&](const machine::ShownFrame& shown) {
-        if (g_interrupted) throw Interrupted();
+        throw_if_interrupted();
         progress.at(machine::cycles_to_seconds(shown.retrace_cycle()));
         if (frames) frames->add(shown.frame(), encoders);
         if (video) video->add_frame(shown.frame());
@@ -301,9 +281,6 @@ int record(const RecordOptions& options) {
         if (video) video->add_samples(samples);
     };
 
-    // The handlers stay through the finishing too, which for a video lasts as long as
-    // ffmpeg takes; an interrupt then is honoured before anything is put in place.
-    const InterruptHandlers handlers;
     const machine::HeadlessResult result = machine::run_headless(shell::run_program, run);
 
     for (const Screenshot& shot : screenshots)
@@ -323,14 +300,15 @@ int record(const RecordOptions& options) {
         passes->finish_log(result.end_cycle);
     else if (vgm)
         vgm->finish(result.end_cycle);
-    if (g_interrupted) throw Interrupted();
+    throw_if_interrupted();
 
-    for (Screenshot& shot : screenshots) shot.file->commit();
-    if (frames) frames->commit();
-    if (vgm_file) vgm_file->commit();
-    if (wav_file) wav_file->commit();
-    if (trace_file) trace_file->commit();
-    if (video) video->commit();
+    std::vector<Output*> outputs;
+    for (Screenshot& shot : screenshots) outputs.push_back(shot.file.get());
+    for (Output* output :
+         std::initializer_list<Output*>{frames.get(), vgm_file.get(), wav_file.get(),
+                                        trace_file.get(), video ? &video->file() : nullptr})
+        if (output) outputs.push_back(output);
+    commit_together(outputs);
 
     progress.clear();
     if (options.list_written) {

@@ -14,6 +14,7 @@
 #include "host/compile_song.h"
 #include "host/dump_data.h"
 #include "host/help_format.h"
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/progress.h"
 #include "host/recorder.h"
@@ -88,7 +89,9 @@ int main(int argc, char** argv) try {
         ->add_option("--trace", record.trace,
                      "Every port access: cycle, in/out, port, width, value (tab-separated)")
         ->type_name("FILE");
-    record_cmd->add_option("--wav", record.wav, "The chip's sound: mono 16-bit WAV at 49,716 Hz")
+    record_cmd
+        ->add_option("--wav", record.wav,
+                     "The chip's sound: mono 16-bit WAV at 49,716 Hz (- for standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--rate", record.rate,
@@ -99,7 +102,8 @@ int main(int argc, char** argv) try {
         ->type_name("SECONDS");
     record_cmd
         ->add_option("--vgm", record.vgm,
-                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag")
+                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag (- for "
+                     "standard output)")
         ->type_name("FILE");
     record_cmd
         ->add_option("--frames", record.frames,
@@ -154,7 +158,8 @@ int main(int argc, char** argv) try {
         "at the end the files written are listed there (neither with --quiet).\n"
         "Output files appear only when complete. Exit code: the program's (0); 2 for\n"
         "bad usage, 1 for a failure of the host (a path that cannot be written, ffmpeg\n"
-        "missing or failing).");
+        "missing or failing); 130 for Ctrl-C, 128 + N for signal N (SIGTERM 143,\n"
+        "SIGHUP 129), and no file is left.");
 
     std::filesystem::path dump_dir;
     CLI::App* dump_cmd =
@@ -214,7 +219,8 @@ int main(int argc, char** argv) try {
         ->required()
         ->type_name("");
     const CLI::Option* wav_out_word =
-        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write")->type_name("");
+        vgm2wav_cmd->add_option("OUT", wav_out, "WAV file to write; - for standard output")
+            ->type_name("");
     const CLI::Option* wav_out_option =
         vgm2wav_cmd->add_option("-o,--output", wav_out, "The same as OUT")->type_name("FILE");
     vgm2wav_cmd
@@ -260,6 +266,9 @@ int main(int argc, char** argv) try {
             host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet);
             list_written(quiet, *wav_out);
         }
+    } catch (const host::Interrupted& e) {
+        std::fprintf(stderr, "retrace-tool: %s\n", e.what());
+        return e.exit_code();
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return 2;

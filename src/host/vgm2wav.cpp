@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "host/interrupt.h"
 #include "host/output_file.h"
 #include "host/progress.h"
 #include "host/resampler.h"
@@ -76,13 +77,17 @@ void for_each_command(std::span<const std::uint8_t> file, Visit&& visit) {
     }
 }
 
-// "1000 commands for the SN76489, 200 for the second YM3812, 3 of command 0xC4"
+// "1000 commands for the SN76489, 200 for the second YM3812, 3 commands 0xC4": a command
+// the format ties to no chip is named by its byte, and so always says "command".
 std::string describe_skipped(const VgmContents& contents) {
     std::string text;
     for (const auto& [what, count] : contents.skipped) {
-        const char* noun = !text.empty() ? " " : count == 1 ? " command " : " commands ";
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + noun;
-        text += (what.starts_with("command ") ? "of " : "for the ") + what;
+        const bool first = text.empty();
+        const bool by_byte = what.starts_with("command ");
+        if (!first) text += ", ";
+        text += std::to_string(count);
+        if (first || by_byte) text += count == 1 ? " command" : " commands";
+        text += by_byte ? what.substr(std::string_view("command").size()) : " for the " + what;
     }
     return text;
 }
@@ -174,7 +179,9 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
                          (skipped.empty() ? "" : "; skipped " + skipped));
     if (!skipped.empty()) warnings << name << ": warning: skipped " << skipped << "\n";
 
-    // Everything has been checked: rendering cannot fail on the log.
+    // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
+    // through the clean-up that removes the WAV.
+    const InterruptHandlers handlers;
     OutputFile output(out);
     WavWriter wav(output, rate);
     Resampler resampler(static_cast<int>(kChipRate), rate,
@@ -185,12 +192,14 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     Progress shown(progress ? stderr : nullptr, "rendering", length);
     std::uint64_t rendered = 0;
     render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
+        throw_if_interrupted();
         resampler.write(samples);
         rendered += samples.size();
         shown.at(static_cast<double>(rendered) / kChipRate);
     });
     resampler.finish();
     wav.finish();
+    throw_if_interrupted();
     output.commit();
 }
 

@@ -1,9 +1,7 @@
 #include "host/vgm_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "host/vgm_format.h"
@@ -103,9 +101,7 @@ VgmWriter::VgmWriter(std::function<void(Bytes)> append, std::function<void(Bytes
 VgmWriter::VgmWriter(OutputFile& file, std::u16string title)
     : VgmWriter([&file](Bytes bytes) { file.write(bytes); },
                 [&file](Bytes header) {
-                    if (std::fseek(file.stream(), 0, SEEK_SET) != 0)
-                        throw HostError("cannot write " + file.path().string() + ": " +
-                                        std::strerror(errno));
+                    if (file.try_seek(0, SEEK_SET) < 0) throw file.failure();
                     file.write(header);
                 },
                 std::move(title)) {}

@@ -7,11 +7,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/frame_rate.h"
@@ -37,8 +36,8 @@ public:
     void add_samples(std::span<const std::int16_t> samples);
     // Waits for ffmpeg to finish the file; throws HostError if it failed.
     void finish();
-    // Puts the finished file in place.
-    void commit() { file_.commit(); }
+    // The finished file, to put in place.
+    OutputFile& file() { return file_; }
 
 private:
     struct Stream {
@@ -49,19 +48,26 @@ private:
         void close();
         ~Stream() { close(); }
     };
-    struct CloseFile {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
     // Writes what each pipe takes; with `limit`, waits until no pipe holds more than it.
     void pump(std::size_t video_limit, std::size_t sound_limit);
-    // Closes the pipes and reaps ffmpeg; returns its wait status.
+    // Closes the pipes and reaps ffmpeg; returns its wait status. Throws Interrupted if an
+    // interrupt comes first.
     int wait_for_ffmpeg();
+    // Reads what ffmpeg has said on its standard error so far.
+    void listen();
+    // Told to say only errors, ffmpeg has failed once it has said a line.
+    bool complained() const { return said_.find('\n') != std::string::npos; }
+    // One line: the file, and ffmpeg's first error or else how it ended.
+    std::string failure(int status) const;
+    // Reaps ffmpeg and throws the HostError that says why it failed.
     [[noreturn]] void fail();
     void close_pipes();
 
-    OutputFile file_;                            // ffmpeg writes its temporary name
-    std::unique_ptr<std::FILE, CloseFile> log_;  // what ffmpeg says on its standard error
-    pid_t ffmpeg_ = -1;
+    OutputFile file_;     // ffmpeg writes its temporary name
+    pid_t ffmpeg_ = -1;   // also its process group
+    int exited_fd_ = -1;  // readable once ffmpeg has ended
+    int said_fd_ = -1;    // ffmpeg's standard error
+    std::string said_;    // the start of what it said there
     Stream video_;
     Stream sound_;
     bool started_ = false;

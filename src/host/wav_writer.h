@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,7 +16,14 @@ namespace host {
 
 class WavWriter {
 public:
-    WavWriter(OutputFile& file, int sample_rate);
+    // The samples a plain WAV file holds: its lengths are 32-bit byte counts, and a
+    // header (of a size the tags choose) shares the first of them with the data.
+    static constexpr std::uint64_t kPlainSamples = (0xFFFF'FFFFull - 0x1'0000) / 2;
+
+    // A file that may grow past kPlainSamples, by `most_samples`, is written in the
+    // 64-bit form, which becomes a plain WAV file again when it is closed short enough.
+    // Without that bound, a plain file that refuses to grow past its limit.
+    WavWriter(OutputFile& file, int sample_rate, std::optional<std::uint64_t> most_samples = {});
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -28,8 +36,12 @@ public:
     void finish();
 
 private:
+    [[noreturn]] void fail();
+
     OutputFile& file_;
     sf_private_tag* sound_ = nullptr;
+    std::uint64_t limit_;  // in samples; the plain form's, or none
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace host

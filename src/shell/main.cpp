@@ -35,7 +35,7 @@ void frame_pass() {
     draw_one_page();
 }
 
-void main() {
+void start_music() {
     const data::ModuleSettings header = data::read_settings(data::module_image);
     auto& s = player::state;
     s.channel_count = header.channel_count;
@@ -48,6 +48,10 @@ void main() {
     s.no_write_delay = 0;
 
     player::player_start();
+}
+
+void main() {
+    start_music();
     display::init_screen();
     display::build_row_table();
     display::descramble_message();

@@ -6,6 +6,9 @@ namespace shell {
 // One pass of the frame loop: type a character, then draw each page while the other shows.
 void frame_pass();
 
+// The player set up from the loaded module's header and started: the program's first step.
+void start_music();
+
 // The program. Ends only through DOS terminate.
 [[noreturn]] void main();
 

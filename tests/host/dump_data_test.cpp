@@ -4,13 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
 #include "data/message.h"
 #include "data/module.h"
+#include "file_size_limit.h"
+#include "full_device.h"
 #include "host/output_file.h"
 #include "host/program_inputs.h"
 
@@ -77,13 +82,55 @@ TEST_F(DumpData, FailsWhenTheDirectoryIsAFileAndWritesNothing) {
     EXPECT_EQ(names_in(root), std::vector<std::string>{"taken"});
 }
 
-TEST_F(DumpData, LeavesNoPartOfAFileItCouldNotWrite) {
-    // A directory where message.bin should go: the rename into place fails.
-    fs::create_directories(root / "message.bin" / "occupied");
-    EXPECT_THROW(host::dump_data(root), host::HostError);
-    EXPECT_EQ(names_in(root), (std::vector<std::string>{"message.bin", "module.bin"}));
-    EXPECT_TRUE(fs::is_directory(root / "message.bin"));
-    EXPECT_EQ(read_all(root / "module.bin").size(), data::kEmbeddedModuleSize);
+// All or nothing: a failure leaves no file, nor a directory that it made, and what was
+// there before stays as it was.
+TEST_F(DumpData, AFailureLeavesWhatWasThere) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::path dir;
+        std::vector<std::string> left;
+        std::string error;
+        rlim_t size_limit = RLIM_INFINITY;
+    };
+    const Case cases[] = {
+        {"a directory where message.bin goes",
+         [&] { fs::create_directories(root / "message.bin" / "occupied"); },
+         root,
+         {"message.bin"},
+         "Is a directory"},
+        {"message.txt, the last written, a link to a full device",
+         [&] {
+             std::ofstream(root / "module.bin") << "old";
+             fs::create_directory(root / "dev");
+             fs::create_symlink(full_device(root / "dev"), root / "message.txt");
+         },
+         root,
+         {"dev", "message.txt", "module.bin"},
+         "No space left on device"},
+        {"a disk that fills while the files are written",
+         [] {},
+         root / "made" / "here",
+         {},
+         std::strerror(EFBIG),
+         4096},  // smaller than the module
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        c.make();
+        try {
+            const FileSizeLimit limit(c.size_limit);
+            host::dump_data(c.dir);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const host::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(names_in(root), c.left) << c.what;
+        if (fs::exists(root / "module.bin")) {
+            EXPECT_EQ(read_all(root / "module.bin").size(), 3u) << c.what;  // "old"
+        }
+    }
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ TEST_F(Recorder, AFailingFfmpegIsReportedWithItsOwnWordsAndLeavesNothing) {
         host::record(options);
         ADD_FAILURE() << "a failed ffmpeg went unnoticed";
     } catch (const host::HostError& e) {
-        EXPECT_EQ(std::string(e.what()), "ffmpeg failed: Unknown encoder 'libx264'");
+        EXPECT_EQ(std::string(e.what()),
+                  (dir / "a.mp4").string() + ": ffmpeg failed: Unknown encoder 'libx264'");
     }
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bin"}));

@@ -27,6 +27,12 @@ check_figures "$work/stats" "$seconds"
 diff <(grep -v peak_rss_kib "$work/stats") <(grep -v peak_rss_kib "$work/stats2") >/dev/null ||
     fail "outputs changed the figures: $(tr '\n' ' ' <"$work/stats2")"
 
+# The figures would end a file written to standard output: that is bad usage.
+"$tool" record --seconds 0.1 --stats --wav - >"$work/out" 2>"$work/err"
+code=$?
+[ "$code" = 2 ] && [ ! -s "$work/out" ] ||
+    fail "--stats --wav - gave $code, $(wc -c <"$work/out") bytes: $(cat "$work/err")"
+
 # Standard output that cannot be written is an error, not lost figures.
 if [ -w /dev/full ]; then
     "$tool" record --seconds 0.1 --stats >/dev/full 2>"$work/err"

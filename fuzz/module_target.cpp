@@ -1,0 +1,53 @@
+// Any bytes as a module: the checker, and for a module it accepts what check-module says
+// of it and a few thousand ticks of the player on the virtual PC, as record --module
+// would play them. What the player does with a module the checker let through must stay
+// inside the sanitizers' rules.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "data/module.h"
+#include "data/module_check.h"
+#include "host/check_module.h"
+#include "machine/clock.h"
+#include "machine/pc.h"
+#include "machine/platform_binding.h"
+#include "player/player.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Enough ticks for a song to reach its effects, jumps and wraps. The synthesizer's time
+// goes with the clock, not the ticks: a module at the demo's 70 ticks a second stops at
+// the time limit, and the fuzzer is left to find the faster timers (up to 2,330 ticks a
+// second) that fit all of them in.
+constexpr int kTicks = 3000;
+constexpr machine::Cycles kTimeLimit = machine::milliseconds_to_cycles(1500);
+
+void play(std::span<const std::uint8_t> image) {
+    auto pc = std::make_unique<machine::Pc>();
+    pc->opl2().set_keep_samples(false);
+    const machine::PlatformBinding binding(*pc);
+    data::use_module(image);
+    shell::reset_program();
+    shell::start_music();
+    for (int i = 0; i < kTicks && pc->now() < kTimeLimit; ++i)
+        pc->idle_until(pc->pit().next_edge());
+    player::player_stop();
+    data::use_module({});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // read_module_file refuses a longer file before any check.
+    if (size > host::kMaxModuleBytes) return -1;
+    const std::span<const std::uint8_t> image(data, size);
+    // The program's chip writes wait on the timer, as check-module and --module check.
+    if (size == 0 || !data::check_module(image, 0).empty()) return 0;
+    static_cast<void>(host::describe_module(image));
+    static_cast<void>(host::song_passes(image));
+    play(image);
+    return 0;
+}
