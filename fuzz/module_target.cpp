@@ -1,7 +1,7 @@
-// Any bytes as a module: the checker, and for a module it accepts what check-module says
-// of it and a few thousand ticks of the player on the virtual PC, as record --module
-// would play them. What the player does with a module the checker let through must stay
-// inside the sanitizers' rules.
+// Any bytes as a module: the checker, and for a module it accepts the song played as
+// check-module plays it (its first few thousand ticks), what check-module says of it, and
+// as many ticks of the player on the virtual PC, as record --module would play them. What the
+// player does with a module the checker let through must stay inside the sanitizers' rules.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image(data, size);
     // The program's chip writes wait on the timer, as check-module and --module check.
     if (size == 0 || !data::check_module(image, 0).empty()) return 0;
-    static_cast<void>(host::describe_module(image));
-    static_cast<void>(host::song_passes(image));
+    static_cast<void>(host::describe_module(image, host::run_song(image, kTicks)));
     play(image);
     return 0;
 }

@@ -21,6 +21,27 @@ std::uint8_t stored(std::uint8_t plain) { return static_cast<std::uint8_t>(kMess
 
 std::string number(std::size_t n) { return std::to_string(n); }
 
+// The one rule of both readers: a space, or a character the font has.
+bool has_no_glyph(std::uint8_t c) { return c != ' ' && glyph_for(c) == kNoGlyph; }
+
+std::string no_glyph(std::uint8_t c) {
+    if (c >= 'A' && c <= 'Z')
+        return describe_byte(c) + " has no glyph; the font has no capitals: write '" +
+               static_cast<char>(c - 'A' + 'a') + "'";
+    return describe_byte(c) +
+           " has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the space";
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return lines;
+}
+
 }  // namespace
 
 StoredMessage store_message(std::string_view plain) {
@@ -60,13 +81,7 @@ std::string plain_message(std::span<const std::uint8_t> stored_bytes) {
 }
 
 MessageSource read_message_source(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    }
-
+    const std::vector<std::string_view> lines = split_lines(text);
     MessageSource out;
     auto error = [&](std::size_t line, std::size_t column, std::string what) {
         out.errors.push_back({line, column, std::move(what)});
@@ -75,11 +90,7 @@ MessageSource read_message_source(std::string_view text) {
         const std::string_view line = lines[n];
         for (std::size_t m = 0; m < line.size(); ++m) {
             const auto c = static_cast<std::uint8_t>(line[m]);
-            if (c != ' ' && data::glyph_for(c) == data::kNoGlyph)
-                error(
-                    n + 1, m + 1,
-                    describe_byte(c) +
-                        " has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the space");
+            if (has_no_glyph(c)) error(n + 1, m + 1, no_glyph(c));
         }
         if (line.size() != kLineChars)
             error(n + 1, std::min(line.size(), kLineChars) + 1,
@@ -96,6 +107,46 @@ MessageSource read_message_source(std::string_view text) {
     if (out.errors.empty())
         for (const std::string_view line : lines) out.plain += line;
     return out;
+}
+
+MessageSource read_message_text(std::string_view text) {
+    std::vector<std::string_view> lines = split_lines(text);
+    for (std::string_view& line : lines)
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+
+    MessageSource out;
+    std::string plain;
+    std::size_t line_start = 0;
+    bool past_the_screen = false;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (n > 0) {
+            const std::size_t rows =
+                std::max<std::size_t>(1, (lines[n - 1].size() + kLineChars - 1) / kLineChars);
+            plain.resize(line_start + rows * kLineChars, ' ');
+        }
+        line_start = plain.size();
+        for (std::size_t m = 0; m < lines[n].size(); ++m) {
+            const auto c = static_cast<std::uint8_t>(lines[n][m]);
+            if (has_no_glyph(c)) out.errors.push_back({n + 1, m + 1, no_glyph(c)});
+            if (plain.size() >= kMaxMessageChars && !past_the_screen) {
+                past_the_screen = true;
+                out.errors.push_back({n + 1, m + 1,
+                                      "the message runs on past the screen's " +
+                                          number(kMaxMessageChars / kLineChars) + " rows of " +
+                                          number(kLineChars) + " here"});
+            }
+            plain.push_back(static_cast<char>(c));
+        }
+    }
+    if (out.errors.empty()) out.plain = std::move(plain);
+    return out;
+}
+
+bool is_stored_message(std::string_view bytes) {
+    return bytes.size() >= 2 &&
+           static_cast<std::uint8_t>(bytes[bytes.size() - 2]) == stored(kEndMarker) &&
+           static_cast<std::uint8_t>(bytes.back()) == kTerminator;
 }
 
 }  // namespace data

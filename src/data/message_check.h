@@ -52,4 +52,15 @@ inline constexpr std::size_t kLineChars = 40;
 // ends in a character and a next line that starts with one).
 MessageSource read_message_source(std::string_view text);
 
+// Reads a message written by a user, as the tools take one: every character one with a
+// glyph or a space; each line of the text begins a row of the screen, the row before
+// filled out with spaces, and a line longer than a row runs on into the next, as the
+// typer wraps it (CR LF ends a line too, and blank lines at the end show nothing); at
+// most kMaxMessageChars cells in all, which is 20 rows.
+MessageSource read_message_text(std::string_view text);
+
+// True for bytes that end as a stored message does, with the stored end marker and the
+// terminator: the program's own form, not a text that a user wrote.
+bool is_stored_message(std::string_view bytes);
+
 }  // namespace data

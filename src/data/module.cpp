@@ -16,10 +16,11 @@ std::array<std::uint8_t, kPositionSpace> module_image{};
 
 void use_module(std::span<const std::uint8_t> image) { g_selected = image; }
 
-void load_module_image() {
-    const auto source = g_selected.empty() ? embedded_module() : g_selected;
+void load_module_image() { load_module_image(g_selected.empty() ? embedded_module() : g_selected); }
+
+void load_module_image(std::span<const std::uint8_t> image) {
     module_image.fill(0);
-    std::copy_n(source.begin(), std::min(source.size(), module_image.size()), module_image.begin());
+    std::copy_n(image.begin(), std::min(image.size(), module_image.size()), module_image.begin());
 }
 
 }  // namespace data

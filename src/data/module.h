@@ -23,5 +23,7 @@ extern std::array<std::uint8_t, kPositionSpace> module_image;
 // embedded one. The bytes must outlive the runs; at most kPositionSpace of them.
 void use_module(std::span<const std::uint8_t> image);
 void load_module_image();
+// Puts `image` into module_image, whatever use_module chose.
+void load_module_image(std::span<const std::uint8_t> image);
 
 }  // namespace data

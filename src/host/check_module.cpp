@@ -1,6 +1,6 @@
 #include "host/check_module.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -12,14 +12,12 @@
 #include "data/module_format.h"
 #include "host/input_file.h"
 #include "host/output_file.h"
+#include "host/song_run.h"
 #include "machine/clock.h"
 
 namespace host {
 
 namespace {
-
-// The player's speed before the first effect B.
-constexpr unsigned kStartSpeed = 4;
 
 std::string list(const std::set<unsigned>& values, bool in_hex) {
     if (values.empty()) return "none";
@@ -32,74 +30,24 @@ std::string list(const std::set<unsigned>& values, bool in_hex) {
     return text;
 }
 
-struct Walk {
-    std::set<unsigned> patterns, instruments, effects;
-    unsigned rows = 0;
-    unsigned long ticks = 0;
-    unsigned long later_ticks = 0;
-};
+double milliseconds(machine::Cycles cycles) { return 1000.0 * machine::cycles_to_seconds(cycles); }
 
-double tick_rate(const data::ModuleSettings& s) {
-    const unsigned divisor = s.timer_divisor == 0 ? 0x10000u : s.timer_divisor;
-    return static_cast<double>(machine::kOscillatorHzNum) /
-           static_cast<double>(machine::kOscillatorHzDen * machine::kCyclesPerPitClock * divisor);
-}
-
-// Plays the song position by position as the tick handler moves it, jumps and speed
-// changes included, until it comes back to a row it has played: that is one pass. The
-// passes after it go from that row round to it again, at the speeds its rows set, and
-// before the first of them at the speed the pass before ended with.
-Walk walk(std::span<const std::uint8_t> image, const data::ModuleSettings& s) {
-    const unsigned played = std::min<unsigned>(s.channel_count, data::kMaxPlayedChannels);
-    Walk w;
-    constexpr std::size_t kNotSeen = ~std::size_t{0};
-    std::vector<std::size_t> visit(256 * data::kRowsPerPattern, kNotSeen);
-    std::vector<std::optional<unsigned>> speed_set;  // by visit, the speed a row set
-    std::uint8_t order_pos = 0;
-    std::uint8_t row = 0;
-    unsigned speed = kStartSpeed;
-    while (visit[order_pos * data::kRowsPerPattern + row] == kNotSeen) {
-        visit[order_pos * data::kRowsPerPattern + row] = speed_set.size();
-        speed_set.emplace_back();
-        const std::uint8_t pattern = image[data::kOrderListAt + order_pos];
-        w.patterns.insert(pattern);
-        const std::size_t at =
-            data::pattern_start(s, pattern) + std::size_t{row} * s.channel_count * data::kCellSize;
-        for (unsigned k = 0; k < played; ++k) {
-            const std::uint8_t* cell = &image[at + k * data::kCellSize];
-            if (cell[1] != 0) w.instruments.insert(cell[1]);
-            const unsigned effect = cell[2] & 0x0Fu;
-            const std::uint8_t param = cell[3];
-            if (effect != 0 || param != 0) w.effects.insert(effect);
-            if (effect == 0xB) {
-                speed = param;
-                speed_set.back() = param;
-            }
-            if (effect == 0xC) {
-                order_pos = static_cast<std::uint8_t>(param - 1);
-                row = 63;
-            }
-            if (effect == 0xF && param == 0) {
-                order_pos = static_cast<std::uint8_t>(s.restart_order - 1);
-                row = 63;
-            }
-            if (effect == 0xF && param == 1) row = 63;
-        }
-        ++w.rows;
-        w.ticks += speed == 0 ? 1 : speed;
-        row = static_cast<std::uint8_t>(row + 1);
-        if (row == data::kRowsPerPattern) {
-            row = 0;
-            order_pos = static_cast<std::uint8_t>(order_pos + 1);
-            if (order_pos > s.last_order) order_pos = s.restart_order;
-        }
-    }
-    for (std::size_t i = visit[order_pos * data::kRowsPerPattern + row]; i < speed_set.size();
-         ++i) {
-        speed = speed_set[i].value_or(speed);
-        w.later_ticks += speed == 0 ? 1 : speed;
-    }
-    return w;
+// A tick that has not returned when the next is due leaves the program in front one
+// access between ticks: the picture stands still, and a recording's run outlasts any
+// deadline set from the song's length.
+std::optional<std::string> tick_overrun(const data::ModuleSettings& s, const SongRun& run) {
+    const TickWork& t = run.longest;
+    if (!t.overran) return std::nullopt;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "position %u (pattern %u), row %u%s: a tick's work takes %.2f ms, longer than "
+                  "the %.2f ms from one tick to the next that divisor %04X gives; the picture "
+                  "would stand still",
+                  t.position, t.pattern, t.row,
+                  t.tick == 0 ? "" : (", tick " + std::to_string(t.tick)).c_str(),
+                  milliseconds(t.cycles), milliseconds(run.tick_period),
+                  static_cast<unsigned>(s.timer_divisor));
+    return text;
 }
 
 }  // namespace
@@ -108,10 +56,9 @@ std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file) {
     return read_input_file(file, kMaxModuleBytes, "is longer than a module can be (65536 bytes)");
 }
 
-std::string describe_module(std::span<const std::uint8_t> image) {
+std::string describe_module(std::span<const std::uint8_t> image, const SongRun& run) {
     const data::ModuleSettings s = data::read_settings(image);
-    const Walk w = walk(image, s);
-    const double rate = tick_rate(s);
+    const double rate = run.passes.tick_rate;
 
     char line[160];
     std::string text;
@@ -127,37 +74,56 @@ std::string describe_module(std::span<const std::uint8_t> image) {
         std::snprintf(line, sizeof line, "positions played: %u (0 to %u, then back to %u)\n",
                       s.last_order + 1u, s.last_order, s.restart_order);
     text += line;
-    text += "patterns used: " + list(w.patterns, false) + "\n";
+    text += "patterns used: " + list(run.patterns, false) + "\n";
     std::snprintf(line, sizeof line, "instruments: %u records; cells use ", s.records);
-    text += line + list(w.instruments, false) + "\n";
-    text += "effects used: " + list(w.effects, true) + "\n";
-    std::snprintf(line, sizeof line,
-                  "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
-                  static_cast<double>(w.ticks) / rate, w.rows, w.ticks, rate);
+    text += line + list(run.instruments, false) + "\n";
+    text += "effects used: " + list(run.effects, true) + "\n";
+    std::snprintf(
+        line, sizeof line, "one pass: %.2f s (%u rows, %lu ticks at %.2f ticks a second)\n",
+        static_cast<double>(run.passes.first_ticks) / rate, run.rows, run.passes.first_ticks, rate);
     text += line;
     return text;
 }
 
-SongPasses song_passes(std::span<const std::uint8_t> image) {
-    const data::ModuleSettings s = data::read_settings(image);
-    const Walk w = walk(image, s);
-    return {.first_ticks = w.ticks, .later_ticks = w.later_ticks, .tick_rate = tick_rate(s)};
+ModuleCheck check_module_image(std::span<const std::uint8_t> image) {
+    ModuleCheck check;
+    // The program runs with its chip writes waiting on the timer.
+    check.errors = data::check_module(image, 0);
+    if (!check.errors.empty()) return check;
+    check.run = run_song(image);
+    if (const auto overrun = tick_overrun(data::read_settings(image), *check.run))
+        check.errors.push_back(*overrun);
+    return check;
 }
 
-void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
+std::vector<std::string> errors_shown(const std::vector<std::string>& errors,
+                                      const std::string& prefix, bool all) {
+    std::vector<std::string> lines;
+    const std::size_t shown = all ? errors.size() : std::min(errors.size(), kErrorsShown);
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(prefix + errors[i]);
+    if (shown < errors.size())
+        lines.push_back(prefix + "and " + std::to_string(errors.size() - shown) +
+                        " more; retrace-tool check-module --all lists every one");
+    return lines;
+}
+
+SongPasses song_passes(std::span<const std::uint8_t> image) { return run_song(image).passes; }
+
+void check_module(const std::optional<std::filesystem::path>& file, bool all, std::ostream& out,
                   std::ostream& err) {
     std::vector<std::uint8_t> bytes;
     if (file) bytes = read_module_file(*file);
     const std::span<const std::uint8_t> image =
         file ? std::span<const std::uint8_t>(bytes) : data::embedded_module();
-    const std::vector<std::string> errors = data::check_module(image, 0);
+    const ModuleCheck check = check_module_image(image);
     const std::string name = file ? file->string() : "the embedded module";
-    if (!errors.empty()) {
-        for (const std::string& e : errors) err << name << ": " << e << "\n";
-        throw UsageError(name + " is not a valid module (" + std::to_string(errors.size()) +
-                         (errors.size() == 1 ? " error)" : " errors)"));
+    if (!check.errors.empty()) {
+        for (const std::string& line : errors_shown(check.errors, name + ": ", all))
+            err << line << "\n";
+        throw UsageError(name + " is not a valid module (" + std::to_string(check.errors.size()) +
+                         (check.errors.size() == 1 ? " error)" : " errors)"));
     }
-    out << describe_module(image);
+    out << describe_module(image, *check.run);
 }
 
 }  // namespace host

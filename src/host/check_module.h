@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/module_format.h"
+#include "host/song_run.h"
 
 namespace host {
 
@@ -21,28 +22,36 @@ inline constexpr std::uintmax_t kMaxModuleBytes = data::kPositionSpace;
 // than kMaxModuleBytes, is a UsageError; one that fails while being read is a HostError.
 std::vector<std::uint8_t> read_module_file(const std::filesystem::path& file);
 
-// Channels, positions played, patterns and instruments used, effects used and the length
-// of one pass, for a module that check_module found valid.
-std::string describe_module(std::span<const std::uint8_t> image);
+// How many of an invalid module's errors are shown, unless every one is asked for.
+inline constexpr std::size_t kErrorsShown = 10;
 
-// How long a valid module's song plays, in the player's ticks: the first pass, from the
-// start until the song comes back to a row it has played, and each pass after it, from
-// that row round to it again, which differs from the first when the song comes back to
-// a later position or at another speed.
-struct SongPasses {
-    unsigned long first_ticks;
-    unsigned long later_ticks;
-    double tick_rate;  // ticks a second, as the module's divisor sets the timer
-    unsigned long ticks(unsigned passes) const {
-        return passes == 0 ? 0 : first_ticks + (passes - 1) * later_ticks;
-    }
+// A module checked as the program would play it (chip writes waiting): first against the
+// format's limits, then, when it keeps to them, by playing it, which finds a tick whose
+// work lasts longer than the time from one tick to the next. `run` is the song's, once
+// it has been played.
+struct ModuleCheck {
+    std::vector<std::string> errors;
+    std::optional<SongRun> run;
 };
+ModuleCheck check_module_image(std::span<const std::uint8_t> image);
+
+// The first kErrorsShown of `errors`, then a line that counts the rest; every one with
+// `all`. Each line is `prefix` and an error.
+std::vector<std::string> errors_shown(const std::vector<std::string>& errors,
+                                      const std::string& prefix, bool all);
+
+// Channels, positions played, patterns and instruments used, effects used and the length
+// of one pass, of a valid module.
+std::string describe_module(std::span<const std::uint8_t> image, const SongRun& run);
+
+// A valid module's passes, as the player plays them.
 SongPasses song_passes(std::span<const std::uint8_t> image);
 
-// Checks FILE, or the embedded module when there is none, as the program would play it
-// (chip writes waiting). Writes the description to `out`; for an invalid module writes
-// each error to `err` and throws UsageError; the file is read by read_module_file.
-void check_module(const std::optional<std::filesystem::path>& file, std::ostream& out,
+// Checks FILE, or the embedded module when there is none. Writes the description to
+// `out`; for an
+// invalid module writes its errors to `err` (the first kErrorsShown unless `all`) and throws
+// UsageError; the file is read by read_module_file.
+void check_module(const std::optional<std::filesystem::path>& file, bool all, std::ostream& out,
                   std::ostream& err);
 
 }  // namespace host

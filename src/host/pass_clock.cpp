@@ -1,23 +1,11 @@
 #include "host/pass_clock.h"
 
+#include "host/song_run.h"
+#include "host/vgm_writer.h"
 #include "machine/keyboard.h"
 #include "platform/hardware.h"
 
 namespace host {
-
-namespace {
-
-// A control word for channel 0 that sets how it counts; a latch command (access field
-// 0) only reads the count.
-bool programs_channel_0(const machine::Access& access) {
-    namespace pit = platform::pit;
-    if (access.kind != machine::Access::Kind::port_out || access.address != pit::kControlWord)
-        return false;
-    const auto control = static_cast<std::uint8_t>(access.value);
-    return pit::counter_select(control) == 0 && pit::read_write(control) != pit::kCounterLatch;
-}
-
-}  // namespace
 
 PassClock::PassClock(const SongPasses& song, unsigned passes, machine::AccessObserver* next)
     : passes_(passes),
@@ -27,7 +15,7 @@ PassClock::PassClock(const SongPasses& song, unsigned passes, machine::AccessObs
 
 void PassClock::on_access(const machine::Access& access) {
     if (next_) next_->on_access(access);
-    if (end_ || !programs_channel_0(access)) return;
+    if (end_ || !programs_timer_channel_0(access)) return;
     ++programmings_;
     if (programmings_ == 1) return;  // the start: tick 0 is a timer period away
     const unsigned long tick = programmings_ - 2;

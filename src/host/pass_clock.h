@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "host/check_module.h"
+#include "host/song_run.h"
 #include "host/vgm_writer.h"
 #include "machine/access.h"
 #include "machine/keyboard.h"

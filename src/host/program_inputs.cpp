@@ -28,9 +28,31 @@ std::string read_message_file(const std::filesystem::path& file) {
 
 std::string listing(const std::filesystem::path& file, const std::string& what,
                     const std::vector<std::string>& errors) {
-    std::string text = file.string() + " is not a valid " + what + ":";
-    for (const std::string& e : errors) text += "\n  " + e;
+    std::string text = file.string() + " is not a valid " + what + " (" +
+                       std::to_string(errors.size()) +
+                       (errors.size() == 1 ? " error):" : " errors):");
+    for (const std::string& line : errors_shown(errors, "  ", false)) text += "\n" + line;
     return text;
+}
+
+std::vector<std::uint8_t> load_message(const std::filesystem::path& file) {
+    const std::string text = read_message_file(file);
+    if (data::is_stored_message(text))
+        throw UsageError(file.string() +
+                         " holds a message in the program's stored form, as dump-data's "
+                         "message.bin; --message takes plain text, as dump-data's message.txt");
+    const data::MessageSource source = data::read_message_text(text);
+    std::vector<std::string> errors;
+    for (const data::SourceError& e : source.errors)
+        errors.push_back(file.string() + ":" + std::to_string(e.line) + ":" +
+                         std::to_string(e.column) + ": " + e.text);
+    // The typer's own rules follow from the glyphs', and are checked again as the
+    // message is stored.
+    data::StoredMessage stored;
+    if (errors.empty()) stored = data::store_message(source.plain);
+    for (const data::MessageError& e : stored.errors) errors.push_back(e.text);
+    if (!errors.empty()) throw UsageError(listing(file, "message", errors));
+    return std::move(stored.bytes);
 }
 
 }  // namespace
@@ -40,20 +62,12 @@ ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& mo
     ProgramInputs inputs;
     if (module) {
         inputs.module = read_module_file(*module);
-        // The program runs with its chip writes waiting on the timer.
-        const std::vector<std::string> errors = data::check_module(inputs.module, 0);
-        if (!errors.empty()) throw UsageError(listing(*module, "module", errors));
+        const ModuleCheck check = check_module_image(inputs.module);
+        if (!check.errors.empty()) throw UsageError(listing(*module, "module", check.errors));
+        inputs.song = check.run->passes;
         if (inputs.module.empty()) throw UsageError(module->string() + " is empty");
     }
-    if (message) {
-        data::StoredMessage stored = data::store_message(read_message_file(*message));
-        if (!stored.errors.empty()) {
-            std::vector<std::string> errors;
-            for (const data::MessageError& e : stored.errors) errors.push_back(e.text);
-            throw UsageError(listing(*message, "message", errors));
-        }
-        inputs.message = std::move(stored.bytes);
-    }
+    if (message) inputs.message = load_message(*message);
     return inputs;
 }
 

@@ -8,17 +8,21 @@
 #include <optional>
 #include <vector>
 
+#include "host/song_run.h"
+
 namespace host {
 
 struct ProgramInputs {
     std::vector<std::uint8_t> module;   // the image; empty for the embedded module
     std::vector<std::uint8_t> message;  // the stored form; empty for the embedded message
+    std::optional<SongPasses> song;     // the module's, as its check played them
 };
 
-// Reads a module image and a plain-text message (typed as it stands, 40 characters a
-// line; a final line break is dropped). Every broken rule of either is named in the
-// UsageError thrown, and so is a file that will not open; one that fails while being read
-// is a HostError.
+// Reads a module image, checked as check-module checks it, and a plain-text message, read
+// by data::read_message_text's rule (each line a row of the screen). The errors of either
+// are listed in the UsageError thrown (the first kErrorsShown of them), and so is a file
+// that will not open or a message in the stored form; one that fails while being read is
+// a HostError.
 ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& module,
                                   const std::optional<std::filesystem::path>& message);
 

@@ -132,6 +132,33 @@ struct Title {
     std::u16string utf16 = u"retrace";
 };
 
+// A run that outlasts its deadline has a program that cannot get to its keyboard read:
+// only music whose ticks leave it no time does that, which check-module refuses, so a
+// module of the user's that still does is bad input, and the program's own a fault.
+machine::HeadlessResult run_to_the_end(const machine::HeadlessOptions& run,
+                                       const RecordOptions& options, double length,
+                                       unsigned loops) {
+    try {
+        return machine::run_headless(shell::run_program, run);
+    } catch (const machine::DeadlinePassed&) {
+        char text[200];
+        if (options.seconds)
+            std::snprintf(text, sizeof text,
+                          "Esc was pressed at %.2f s, and %.0f s later the program had still not "
+                          "read it and ended",
+                          length, kShutdownGraceSeconds);
+        else
+            std::snprintf(text, sizeof text,
+                          "the song's %u pass%s should end at %.2f s, and at %.2f s the program "
+                          "had still not ended",
+                          loops, loops == 1 ? "" : "es", length,
+                          2 * length + kShutdownGraceSeconds);
+        if (!options.module) throw machine::MachineFault(text);
+        throw UsageError(options.module->string() + ": " + text +
+                         ": the music's ticks leave the picture and the keyboard too little time");
+    }
+}
+
 Title title_of(const std::optional<std::filesystem::path>& module) {
     Title title;
     if (!module) return title;
@@ -160,13 +187,14 @@ int record(const RecordOptions& options) {
     // Another module or message is checked before any output exists.
     const ProgramInputs inputs = load_program_inputs(options.module, options.message);
     const SelectedInputs selected(inputs);
-    const SongPasses song =
-        song_passes(inputs.module.empty() ? data::embedded_module()
-                                          : std::span<const std::uint8_t>(inputs.module));
+    // The song's passes are played out only when they say when Esc is pressed.
+    std::optional<SongPasses> song = inputs.song;
+    if (!options.seconds && !song) song = song_passes(data::embedded_module());
     // How long the run lasts until Esc, as far as it is known before it runs: a song's
     // ticks are a little longer in the program than the divisor makes them.
-    const double length =
-        options.seconds.value_or(static_cast<double>(song.ticks(loops)) / song.tick_rate);
+    const double length = options.seconds
+                              ? *options.seconds
+                              : static_cast<double>(song->ticks(loops)) / song->tick_rate;
     if (length > kMaxSeconds) {
         char text[96];
         std::snprintf(text, sizeof text, "--loops %u: %.0f s of song, more than 86400", loops,
@@ -247,7 +275,7 @@ int record(const RecordOptions& options) {
     // A whole song: Esc is pressed as the last pass ends, which only the run can tell.
     std::unique_ptr<PassClock> passes;
     if (!options.seconds) {
-        passes = std::make_unique<PassClock>(song, loops, run.observer);
+        passes = std::make_unique<PassClock>(*song, loops, run.observer);
         run.observer = passes.get();
         run.on_keyboard = [&passes](machine::Keyboard& keyboard) { passes->attach(keyboard); };
         if (vgm) passes->log_to(*vgm);
@@ -281,7 +309,7 @@ int record(const RecordOptions& options) {
         if (video) video->add_samples(samples);
     };
 
-    const machine::HeadlessResult result = machine::run_headless(shell::run_program, run);
+    const machine::HeadlessResult result = run_to_the_end(run, options, length, loops);
 
     for (const Screenshot& shot : screenshots)
         if (!shot.taken)

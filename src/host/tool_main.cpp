@@ -138,9 +138,10 @@ int main(int argc, char** argv) try {
         ->type_name("FILE");
     record_cmd
         ->add_option("--message", record.message,
-                     "Type this plain-text message instead of ours (checked first): at most "
-                     "800 characters, 40 a line; a-z 1-6 9 ! . - + have glyphs, any other "
-                     "character leaves its cell blank")
+                     "Type this plain-text message instead of ours (checked first): each line "
+                     "a row of 40 cells (a longer one runs on into the next), at most 20 rows; "
+                     "only the font's a-z 1-6 9 ! . - + and the space, so no capitals: any "
+                     "other character is refused as FILE:LINE:COLUMN")
         ->type_name("FILE");
     record_cmd->add_flag("-q,--quiet", quiet, "No progress line, and no list of the files written");
     record_cmd->add_flag("--stats", record.stats,
@@ -203,12 +204,18 @@ int main(int argc, char** argv) try {
         "check-module", "Check a module against the format's limits, say what it plays");
     check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out")
         ->type_name("");
+    bool all_errors = false;
+    check_cmd->add_flag("--all", all_errors,
+                        "List every error of an invalid module, not only the first 10");
     check_cmd->footer(
         "Examples:\n"
         "  retrace-tool check-module\n"
         "  retrace-tool check-module my-song.bin\n\n"
+        "The song is played on the player alone, and a module whose tick's work lasts\n"
+        "longer than the time to the next tick is refused, naming the row.\n"
         "Exit code: 0 for a module within the limits; 2 for one outside them, each\n"
-        "mistake a line on standard error; 1 for a failure of the host.");
+        "mistake a line on standard error (the first 10 without --all); 1 for a failure\n"
+        "of the host.");
 
     std::filesystem::path vgm_in;
     std::optional<std::filesystem::path> wav_out;
@@ -259,7 +266,7 @@ int main(int argc, char** argv) try {
             if (code == 0) list_written(quiet, song_out);
             return code;
         }
-        if (*check_cmd) host::check_module(module_file, std::cout, std::cerr);
+        if (*check_cmd) host::check_module(module_file, all_errors, std::cout, std::cerr);
         if (*vgm2wav_cmd) {
             if (!wav_out || (wav_out_word->count() > 0 && wav_out_option->count() > 0))
                 throw host::UsageError("vgm2wav: name one WAV to write, as OUT or -o FILE");

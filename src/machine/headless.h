@@ -19,7 +19,7 @@ struct KeyPress {
 struct HeadlessOptions {
     // Scan codes and when they arrive at port 0x60.
     std::vector<KeyPress> keys;
-    // A run still going at this clock time is stopped with a MachineFault.
+    // A run still going at this clock time is stopped with DeadlinePassed.
     Cycles deadline = ~Cycles{0};
     AccessObserver* observer = nullptr;
     // Called at every retrace; the frame is built only if one of these asks for it.

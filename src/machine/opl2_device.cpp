@@ -5,7 +5,7 @@ namespace machine {
 void Opl2Device::render_until(Cycles now) {
     // Sample k is the pass that occupies cycles [288k, 288k + 288).
     const std::uint64_t target = now / kCyclesPerSample;
-    if (target <= rendered_) return;
+    if (target <= rendered_ || !synthesis_) return;
     const std::size_t count = static_cast<std::size_t>(target - rendered_);
     if (keep_samples_) {
         const std::size_t at = samples_.size();
@@ -29,6 +29,7 @@ void Opl2Device::write_data(Cycles now, std::uint8_t value) {
     // The chip's master clock is the crystal divided by 4, and a data pulse that starts
     // between two of its edges is first seen at the later one: rounded up, so the last
     // crystal cycles of a pass give 72, which acts as the next pass's clock 0.
+    if (!synthesis_) return;
     const auto clock_in_pass = static_cast<unsigned>((now % kCyclesPerSample + 3) / 4);
     synth_.write(index_, value, clock_in_pass);
 }

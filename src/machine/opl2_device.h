@@ -38,6 +38,11 @@ public:
     void set_write_listener(std::function<void(const ChipWrite&)> listener) {
         write_listener_ = std::move(listener);
     }
+    // Off, the register file and the listener go on but the synthesizer is given nothing and
+    // renders nothing: its timers stand still, so a status read finds the flags as they
+    // were. For runs that time a program that never starts the timers, as the player does
+    // not, and would only wait on the synthesizer.
+    void set_synthesis(bool on) { synthesis_ = on; }
 
 private:
     std::uint8_t index_ = 0;
@@ -47,6 +52,7 @@ private:
     std::vector<std::int16_t> samples_;
     bool keep_samples_ = true;
     std::function<void(const ChipWrite&)> write_listener_;
+    bool synthesis_ = true;
 };
 
 }  // namespace machine

@@ -70,7 +70,7 @@ void Pc::handle_events() {
                       static_cast<unsigned long long>(deadline_));
         deadline_ = ~Cycles{0};
         schedule_next_event();
-        throw MachineFault(text);
+        throw DeadlinePassed(text);
     }
     while (pit_.next_edge() <= clock_) {
         pic_.raise(pic::kTimerLine);

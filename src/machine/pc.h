@@ -51,6 +51,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A run that reached its deadline, which a run sets from how long the program should take.
+class DeadlinePassed : public MachineFault {
+public:
+    using MachineFault::MachineFault;
+};
+
 class Pc {
 public:
     Pc();
@@ -62,7 +68,7 @@ public:
     int run(void (*entry)());
 
     Cycles now() const { return clock_; }
-    // A run that reaches this clock time is stopped with a MachineFault.
+    // A run that reaches this clock time is stopped with DeadlinePassed.
     void set_deadline(Cycles deadline) {
         deadline_ = deadline;
         schedule_next_event();

@@ -46,7 +46,6 @@ void start_music() {
     s.order_list = data::kOrderListAt;
     s.order_pos = 0;
     s.no_write_delay = 0;
-
     player::player_start();
 }
 
@@ -61,6 +60,14 @@ void main() {
     } while (platform::in8(platform::keyboard::kData) != platform::keyboard::kEscape);
 
     platform::bios_set_video_mode(platform::bios::kModeText80x25);
+    player::player_stop();
+    platform::dos_terminate(0);
+}
+
+void music_alone() {
+    start_music();
+    while (platform::in8(platform::keyboard::kData) != platform::keyboard::kEscape) {
+    }
     player::player_stop();
     platform::dos_terminate(0);
 }

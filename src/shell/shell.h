@@ -12,6 +12,10 @@ void start_music();
 // The program. Ends only through DOS terminate.
 [[noreturn]] void main();
 
+// The music without the picture: started as main starts it, stopped once Esc is read,
+// for the tools that time the player's work on its own.
+[[noreturn]] void music_alone();
+
 // Puts every part of the program back into the state it is loaded in, so that one
 // process can run the program more than once.
 void reset_program();

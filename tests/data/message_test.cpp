@@ -129,3 +129,97 @@ TEST(ReadMessageSource, JoinsTheLinesWithOrWithoutAFinalNewline) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string row(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::string plain;
+};
+
+// Each line of a user's text begins a row, as a typewriter's carriage return would.
+TEST(ReadMessageText, EachLineBeginsARowOfTheScreen) {
+    const std::string forty(40, 'a');
+    const TextCase cases[] = {
+        {"one line", "hi there", "hi there"},
+        {"short lines are filled out", "ab\ncd", row("ab") + "cd"},
+        {"a full row needs no filling", forty + "\nx", forty + "x"},
+        {"a blank line is a blank row", "ab\n\ncd", row("ab") + row("") + "cd"},
+        {"a blank first line too", "\nab", row("") + "ab"},
+        {"a long line runs on, then fills its last row", forty + "abc\nd",
+         forty + row("abc") + "d"},
+        {"CR LF ends a line", "ab\r\ncd\r", row("ab") + "cd"},
+        {"blank lines at the end show nothing", "ab\n\n\n", "ab"},
+        {"nothing at all", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const data::MessageSource read = data::read_message_text(c.text);
+        EXPECT_TRUE(read.errors.empty()) << read.errors[0].text;
+        EXPECT_EQ(read.plain, c.plain);
+    }
+}
+
+// The program's own message, as its source and as dump-data's one line, reads back as it is.
+TEST(ReadMessageText, TheProgramsOwnMessageReadsAsItIsStored) {
+    const std::string plain = data::plain_message(data::embedded_message());
+    ASSERT_EQ(plain.size(), 760u);
+    std::string source;
+    for (std::size_t at = 0; at < plain.size(); at += 40) source += plain.substr(at, 40) + "\n";
+    EXPECT_EQ(data::read_message_text(source).plain, plain);
+    EXPECT_EQ(data::read_message_text(plain).plain, plain);
+    EXPECT_EQ(data::store_message(data::read_message_text(source).plain).bytes,
+              std::vector<std::uint8_t>(data::embedded_message().begin(),
+                                        data::embedded_message().end()));
+}
+
+struct TextErrorCase {
+    const char* name;
+    std::string text;
+    std::size_t line, column;
+    const char* says;
+};
+
+TEST(ReadMessageText, RefusesEveryCharacterWithoutAGlyphAndTooManyRows) {
+    std::string twenty_rows;
+    for (int i = 0; i < 20; ++i) twenty_rows += "a\n";
+    const TextErrorCase cases[] = {
+        // The capital I would also be stored as the terminator: one rule covers both.
+        {"capital I", "hi\nmy name Is", 2, 9,
+         "'I' has no glyph; the font has no capitals: write 'i'"},
+        {"other capitals", "Hello", 1, 1, "'H' has no glyph; the font has no capitals: write 'h'"},
+        {"a digit the font lacks", "route 66 and 7", 1, 14, "'7' has no glyph"},
+        {"punctuation", "hi, there", 1, 3, "',' has no glyph"},
+        {"a tab", "a\tb", 1, 2, "byte 0x09 has no glyph"},
+        {"a lone CR", "a\rb", 1, 2, "byte 0x0D has no glyph"},
+        {"the end marker", "ab\xDB", 1, 3, "byte 0xDB has no glyph"},
+        {"beyond UTF-8's first half", "caf\xC3\xA9", 1, 4, "byte 0xC3 has no glyph"},
+        {"a 21st row", twenty_rows + "b", 21, 1, "runs on past the screen's 20 rows of 40"},
+        {"801 characters", std::string(801, 'a'), 1, 801, "past the screen's 20 rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const data::MessageSource read = data::read_message_text(c.text);
+        ASSERT_FALSE(read.errors.empty());
+        EXPECT_EQ(read.errors[0].line, c.line);
+        EXPECT_EQ(read.errors[0].column, c.column);
+        EXPECT_THAT(read.errors[0].text, HasSubstr(c.says));
+        EXPECT_TRUE(read.plain.empty());
+    }
+    EXPECT_TRUE(data::read_message_text(std::string(800, 'a')).errors.empty());
+    EXPECT_EQ(data::read_message_text("A b C").errors.size(), 2u) << "each one is named";
+}
+
+TEST(ReadMessageText, TellsTheStoredFormFromText) {
+    const auto stored = data::embedded_message();
+    EXPECT_TRUE(data::is_stored_message(std::string(stored.begin(), stored.end())));
+    const std::vector<std::uint8_t> empty = data::store_message("").bytes;
+    EXPECT_TRUE(data::is_stored_message(std::string(empty.begin(), empty.end())));
+    EXPECT_FALSE(data::is_stored_message(data::plain_message(stored)));
+    EXPECT_FALSE(data::is_stored_message("^"));
+}
+
+}  // namespace

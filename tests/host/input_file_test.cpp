@@ -26,7 +26,7 @@ TEST_F(InputFileTest, EveryInputRefusesAPathThatIsNoFileNamingIt) {
     const std::pair<const char*, std::function<void(const fs::path&)>> inputs[] = {
         {"--module", [](const fs::path& p) { host::load_program_inputs(p, std::nullopt); }},
         {"--message", [](const fs::path& p) { host::load_program_inputs(std::nullopt, p); }},
-        {"check-module", [&](const fs::path& p) { host::check_module(p, out, err); }},
+        {"check-module", [&](const fs::path& p) { host::check_module(p, false, out, err); }},
         {"compile-song", [&](const fs::path& p) { host::compile_song(p, dir / "o.bin", err); }},
         {"vgm2wav", [&](const fs::path& p) { host::vgm2wav(p, dir / "o.wav", 49716, err); }},
     };

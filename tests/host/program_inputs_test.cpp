@@ -150,6 +150,57 @@ TEST_F(ProgramInputsTest, MessageBreakingTheTypersRulesIsRefused) {
                  host::UsageError);
 }
 
+TEST_F(ProgramInputsTest, AnInvalidModuleListsItsFirstTenErrors) {
+    auto image = data::embedded_module();
+    std::vector<std::uint8_t> none_loaded(image.begin(), image.end());
+    none_loaded[28] = '0';  // divisor 0010: one error of its own
+    none_loaded[29] = '0';
+    none_loaded[30] = '1';
+    for (std::size_t at = 774; at + 4 <= none_loaded.size(); at += 4) none_loaded[at + 1] = 9;
+    const fs::path path = write("nine.mod", none_loaded);
+    try {
+        host::load_program_inputs(path, std::nullopt);
+        FAIL() << "accepted";
+    } catch (const host::UsageError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.substr(0, what.find('\n')),
+                  path.string() + " is not a valid module (1281 errors):");
+        EXPECT_EQ(std::count(what.begin(), what.end(), '\n'), 11);
+        EXPECT_EQ(what.substr(what.rfind('\n') + 1),
+                  "  and 1271 more; retrace-tool check-module --all lists every one");
+    }
+}
+
+TEST_F(ProgramInputsTest, MessageMistakesAreNamedByFileLineAndColumn) {
+    const fs::path path = write("hello.txt", std::string("Hello\nroute 60\n"));
+    try {
+        host::load_program_inputs(std::nullopt, path);
+        FAIL() << "accepted";
+    } catch (const host::UsageError& e) {
+        const std::string p = path.string();
+        EXPECT_EQ(std::string(e.what()),
+                  p + " is not a valid message (2 errors):\n  " + p +
+                      ":1:1: 'H' has no glyph; the font has no capitals: write 'h'\n  " + p +
+                      ":2:8: '0' has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the "
+                      "space");
+    }
+}
+
+TEST_F(ProgramInputsTest, MessageInTheStoredFormIsRefusedAsSuch) {
+    const auto stored = data::embedded_message();
+    const fs::path path =
+        write("message.bin", std::vector<std::uint8_t>(stored.begin(), stored.end()));
+    try {
+        host::load_program_inputs(std::nullopt, path);
+        FAIL() << "accepted";
+    } catch (const host::UsageError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  path.string() +
+                      " holds a message in the program's stored form, as dump-data's message.bin; "
+                      "--message takes plain text, as dump-data's message.txt");
+    }
+}
+
 TEST_F(ProgramInputsTest, AFileThatWillNotOpenIsBadInput) {
     EXPECT_THROW(host::load_program_inputs(dir / "missing.mod", std::nullopt), host::UsageError);
     EXPECT_THROW(host::load_program_inputs(std::nullopt, dir / "missing.txt"), host::UsageError);
