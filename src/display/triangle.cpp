@@ -32,20 +32,57 @@ std::uint16_t byte_at(std::uint16_t o, std::uint16_t x) {
     return static_cast<std::uint16_t>(draw_page + o + (x >> 3));
 }
 
+// A walker's step rule, read from its class: where the major step (taken while the error
+// is positive, and counted) and the minor step move it, and what each does to the error.
+struct StepRule {
+    std::uint16_t major_x, major_y, major_cost;
+    std::uint16_t minor_x, minor_y, minor_gain;
+};
+
+StepRule rule_of(const EdgeWalker& w) {
+    const bool left = w.dir_class == left_shallow || w.dir_class == left_steep;
+    const std::uint16_t sideways = left ? 0xFFFF : 1;  // -1 or +1, modulo 2^16
+    if (w.dir_class == right_steep || w.dir_class == left_steep)
+        return {0, 1, w.dx_abs, sideways, 0, w.dy_abs};
+    return {sideways, 0, w.dy_abs, 0, 1, w.dx_abs};
+}
+
+void step(EdgeWalker& w, const StepRule& r) {
+    if (w.error > 0) {
+        w.x = static_cast<std::uint16_t>(w.x + r.major_x);
+        w.y = static_cast<std::uint16_t>(w.y + r.major_y);
+        w.error = minus(w.error, r.major_cost);
+        w.remaining = dec(w.remaining);
+    } else {
+        w.x = static_cast<std::uint16_t>(w.x + r.minor_x);
+        w.y = static_cast<std::uint16_t>(w.y + r.minor_y);
+        w.error = plus(w.error, r.minor_gain);
+    }
+}
+
 // The upper half ends with the short edge, the lower half with the long one; either way
 // the walker behind catches up alone, and a span is drawn only with both on one row.
-void walk(const EdgeWalker& until_done) {
+// The walk runs on copies, whose rules are read once: the video accesses between steps
+// would otherwise have the walkers reloaded from memory at every step.
+template <bool kUntilShortDone>
+void walk() {
+    EdgeWalker l = long_edge;
+    EdgeWalker s = short_edge;
+    const StepRule long_rule = rule_of(l);
+    const StepRule short_rule = rule_of(s);
     do {
-        if (long_edge.y > short_edge.y) {
-            edge_step(short_edge);
-        } else if (long_edge.y < short_edge.y) {
-            edge_step(long_edge);
+        if (l.y > s.y) {
+            step(s, short_rule);
+        } else if (l.y < s.y) {
+            step(l, long_rule);
         } else {
-            fill_span(short_edge.y, long_edge.x, short_edge.x);
-            edge_step(short_edge);
-            edge_step(long_edge);
+            fill_span(s.y, l.x, s.x);
+            step(s, short_rule);
+            step(l, long_rule);
         }
-    } while (until_done.remaining != 0);
+    } while ((kUntilShortDone ? s : l).remaining != 0);
+    long_edge = l;
+    short_edge = s;
 }
 
 }  // namespace
@@ -71,42 +108,7 @@ void edge_setup(EdgeWalker& w) {
     }
 }
 
-void edge_step(EdgeWalker& w) {
-    if (w.error > 0) {
-        switch (w.dir_class) {
-            case right_steep:
-            case left_steep:
-                w.y = inc(w.y);
-                w.error = minus(w.error, w.dx_abs);
-                break;
-            case right_shallow:
-                w.x = inc(w.x);
-                w.error = minus(w.error, w.dy_abs);
-                break;
-            case left_shallow:
-                w.x = dec(w.x);
-                w.error = minus(w.error, w.dy_abs);
-                break;
-        }
-        w.remaining = dec(w.remaining);
-    } else {
-        switch (w.dir_class) {
-            case right_steep:
-                w.x = inc(w.x);
-                w.error = plus(w.error, w.dy_abs);
-                break;
-            case left_steep:
-                w.x = dec(w.x);
-                w.error = plus(w.error, w.dy_abs);
-                break;
-            case right_shallow:
-            case left_shallow:
-                w.y = inc(w.y);
-                w.error = plus(w.error, w.dx_abs);
-                break;
-        }
-    }
-}
+void edge_step(EdgeWalker& w) { step(w, rule_of(w)); }
 
 void fill_triangle(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                    std::uint16_t x3, std::uint16_t y3) {
@@ -137,7 +139,7 @@ void fill_triangle(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::ui
     short_edge = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     edge_setup(long_edge);
     edge_setup(short_edge);
-    walk(short_edge);
+    walk<true>();
 
     // The short edge goes on from the middle corner; the long edge restarts from where it
     // stands, so its lower half is a fresh line and may differ by a column from one walk.
@@ -147,7 +149,7 @@ void fill_triangle(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::ui
     short_edge.end_y = long_edge.end_y;
     edge_setup(short_edge);
     edge_setup(long_edge);
-    walk(long_edge);
+    walk<false>();
 }
 
 void fill_span(std::uint16_t row, std::uint16_t xa, std::uint16_t xb) {
