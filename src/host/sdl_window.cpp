@@ -36,9 +36,11 @@ bool draws_on_the_cpu(SDL_Renderer* renderer) {
 }  // namespace
 
 Window::Window() {
-    window_ =
-        SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                         kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until its renderer is settled: SDL may make the window again for OpenGL, and
+    // whoever saw the first one (a window manager, a script) would hold a dead window.
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kInitialWidth, kInitialHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) fail("cannot open a window");
     SDL_SetWindowMinimumSize(window_, machine::Frame::kWidth / 2, machine::Frame::kHeight * 3 / 5);
     // The frame loop is paced by the sound, never by the display's refresh.
@@ -51,6 +53,7 @@ Window::Window() {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) fail("cannot draw into the window");
+    SDL_ShowWindow(window_);
 }
 
 Window::~Window() {

@@ -41,8 +41,9 @@ until_true() {
 }
 
 start_display() {
-    # A display number of our own: -displayfd has the server pick a free one.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    # A display number of our own: -displayfd has the server pick a free one. -noreset: the
+    # server would otherwise start afresh whenever its last client leaves, between checks.
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     until_true 10 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
