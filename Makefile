@@ -7,12 +7,14 @@
 # leaves out the hour-long recording whose memory is measured).
 # make fuzz: build the fuzz targets with clang in build/fuzz and run each for SECONDS
 # seconds, all at once; any finding fails it (fuzz/run says where its input is).
+# make lint: clang-tidy, with the checks of .clang-tidy, over every file the tree compiles
+# for the demo, the tools, the tests and the benchmarks; any finding fails it.
 QUICK ?= 0
 SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build build-test bench soak fuzz web serve-web deps deps-test deps-bench deps-web \
-	deps-fuzz clean format format-check
+	deps-fuzz clean format format-check lint
 
 run: build
 	./build/retrace
@@ -39,6 +41,12 @@ fuzz: deps-fuzz
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	fuzz/run build/fuzz $(SECONDS)
+
+# clang's own view of the tree: configured with clang, so that every flag is one it knows;
+# nothing is built (no header is generated).
+lint: deps deps-test
+	cmake -S . -B build/lint -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DRETRACE_TESTS=ON
+	run-clang-tidy-14 -p build/lint -quiet -j $(JOBS) '^$(CURDIR)/(src|tests|tools|bench)/'
 
 # Debian's emscripten: its linker wants node's modules from Debian's path, and its default
 # emulator for the build's generators passes node a flag that node 20 refuses; without

@@ -59,7 +59,7 @@ void type_next_char() {
 
     platform::out16(vga::kSequencerIndex, vga::index_and_value(vga::kMapMask, kTextPlane));
     const data::Glyph& rows = data::glyph_table[static_cast<std::size_t>(glyph)];
-    for (std::uint16_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto at = static_cast<std::uint16_t>(o + kBytesPerRow * r);
         platform::video_write8(static_cast<std::uint16_t>(at + kPage1), rows[r]);
         platform::video_write8(at, rows[r]);

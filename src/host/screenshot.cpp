@@ -13,7 +13,7 @@ std::filesystem::path save_screenshot(const machine::Frame& frame,
     for (unsigned number = 1;; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "retrace-%04u.png", number);
-        const std::filesystem::path path = directory / name;
+        std::filesystem::path path = directory / name;
         // Seen taken, a name is passed over at once; one taken while the file is written
         // (by another window saving beside this one) is found out when it is put in place.
         // A name that cannot even be looked at is tried, so that its error is the one told.

@@ -36,8 +36,7 @@ std::vector<std::string> ffmpeg_arguments(const VideoFormat& format,
         "-i", "pipe:" + std::to_string(sound_fd),
         // The scale and the conversion to YUV in one step: a conversion that ffmpeg adds
         // by itself after the scale would use BT.601 and tag nothing.
-        "-vf", "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,"
-               "format=yuv420p",
+        "-vf", "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv",
     };

@@ -98,7 +98,8 @@ TEST(SongSource, NamesTheLineAndChannelOfACellThatBreaksTheSongsRules) {
 
 TEST(SongSource, NamesPatternsThatAreShortMissingOrTwice) {
     auto lines = silent_song();
-    lines.erase(lines.begin() + line_of(3, 63) - 1);  // pattern 3 loses its last row
+    lines.erase(lines.begin() +
+                static_cast<std::ptrdiff_t>(line_of(3, 63) - 1));  // pattern 3 loses its last row
     auto song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(4, 0) - 2);
@@ -123,14 +124,15 @@ TEST(SongSource, NamesPatternsThatAreShortMissingOrTwice) {
 
 TEST(SongSource, ARowLeftOutOrWrittenTwiceIsOneMistake) {
     auto lines = silent_song();
-    lines.erase(lines.begin() + line_of(1, 5) - 1);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line_of(1, 5) - 1));
     auto song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(1, 5));
     EXPECT_EQ(song.errors[0].text, "row number \"06\" where row 05 comes next");
 
     lines = silent_song();
-    lines.insert(lines.begin() + line_of(1, 5), lines[line_of(1, 5) - 1]);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line_of(1, 5)),
+                 lines[line_of(1, 5) - 1]);
     song = data::compile_song(joined(lines));
     ASSERT_EQ(song.errors.size(), 1u);
     EXPECT_EQ(song.errors[0].line, line_of(1, 6));

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 class CheckModuleCommand : public ::testing::Test {
 public:
     std::filesystem::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const auto path = std::filesystem::path(testing::TempDir()) / name;
+        auto path = std::filesystem::path(testing::TempDir()) / name;
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()),
                      static_cast<std::streamsize>(bytes.size()));
@@ -130,7 +130,8 @@ std::vector<std::uint8_t> every_tick_module(const char* divisor, std::array<std:
             for (std::size_t k = 0; k < 4; ++k) {
                 const std::array<std::uint8_t, 4> here =
                     !row || r == *row ? cell : std::array<std::uint8_t, 4>{};
-                std::copy(here.begin(), here.end(), m.begin() + 774 + p * 1024 + r * 16 + k * 4);
+                const std::size_t at = 774 + p * 1024 + r * 16 + k * 4;
+                std::copy(here.begin(), here.end(), m.begin() + static_cast<std::ptrdiff_t>(at));
             }
     m[774 + 5 * 1024 + 2] = 0x0B;  // B01 in pattern 5's first cell: position 0 plays it
     m[774 + 5 * 1024 + 3] = 1;

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 inline std::filesystem::path full_device(const std::filesystem::path& dir) {
-    const std::filesystem::path copy = dir / "full";
+    std::filesystem::path copy = dir / "full";
     if (::mknod(copy.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) return copy;
     return "/dev/full";
 }

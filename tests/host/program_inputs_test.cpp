@@ -34,7 +34,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path path = dir / name;
+        fs::path path = dir / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

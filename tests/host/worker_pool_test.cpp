@@ -39,7 +39,7 @@ TEST(WorkerPool, AFailureEndsTheWritingAndComesOutOfFinish) {
     WorkerPool pool(2);
     int written = 0;
     const auto ok = [] { return WorkerPool::Bytes{1}; };
-    const auto count = [&](WorkerPool::Bytes) { ++written; };
+    const auto count = [&](const WorkerPool::Bytes&) { ++written; };
     // It may come out of a later submit() already.
     const auto run = [&] {
         pool.submit(ok, count);

@@ -11,8 +11,6 @@
 namespace player_test {
 namespace {
 
-using machine::Access;
-
 class Tick : public PlayerTest {};
 
 std::uint8_t reg(int base, int offset) { return static_cast<std::uint8_t>(base + offset); }
