@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 
 #include "host/colour.h"
 #include "host/output_file.h"
@@ -64,10 +65,9 @@ std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shap
     for (std::size_t y = 0; y < height; ++y)
         rows[y] = &image[y / static_cast<std::size_t>(shape.scale_y) * width];
     png_color palette[16];
-    for (unsigned i = 0; i < 16; ++i) {
-        const Rgb8 c = widen_dac(frame.colours[i]);
-        palette[i] = {c.r, c.g, c.b};
-    }
+    const std::array<Rgb8, 16> colours = shown_colours(frame);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        palette[i] = {colours[i].r, colours[i].g, colours[i].b};
 
     std::vector<unsigned char> out;
     if (!write_png(&out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),

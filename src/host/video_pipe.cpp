@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -172,8 +173,7 @@ void VideoPipe::add_frame(const machine::Frame& frame) {
         started_ = true;
     }
     const std::uint64_t copies = frame_rate_ ? frame_rate_->copies(frame.retrace_cycle) : 1;
-    Rgb8 colours[16];
-    for (unsigned i = 0; i < 16; ++i) colours[i] = widen_dac(frame.colours[i]);
+    const std::array<Rgb8, 16> colours = shown_colours(frame);
     std::vector<unsigned char>& out = video_.pending;
     for (std::uint64_t copy = 0; copy < copies; ++copy) {
         const std::size_t at = out.size();
