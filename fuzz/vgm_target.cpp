@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const host::UsageError&) {
         return 0;
     }
-    static_cast<void>(host::vgm::header_names_ym3812(log));
+    static_cast<void>(host::vgm::ym3812_clock(log));
     std::size_t rendered = 0;
     try {
         host::render_vgm(log, [&rendered](std::span<const std::int16_t> block) {

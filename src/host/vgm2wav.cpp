@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <system_error>
 
 #include "host/interrupt.h"
@@ -174,10 +175,19 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     const std::string skipped = describe_skipped(contents);
     // Silence from a log that plays other chips, or names no YM3812, is not what was asked.
     if (contents.ym3812_writes == 0 &&
-        (!contents.skipped.empty() || !vgm::header_names_ym3812(file.bytes)))
+        (!contents.skipped.empty() || vgm::ym3812_clock(file.bytes) == 0))
         throw UsageError(name + ": no YM3812 writes to render" +
                          (skipped.empty() ? "" : "; skipped " + skipped));
     if (!skipped.empty()) warnings << name << ": warning: skipped " << skipped << "\n";
+    // The synthesizer has the one clock; a log of a chip at another plays off its pitch.
+    if (const std::uint32_t clock = vgm::ym3812_clock(file.bytes);
+        clock != 0 && clock != vgm::kYm3812ClockHz) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.3f", double{vgm::kYm3812ClockHz} / clock);
+        warnings << name << ": warning: the header's YM3812 runs at " << clock
+                 << " Hz; rendered at " << vgm::kYm3812ClockHz << " Hz, every pitch is " << ratio
+                 << " times the log's\n";
+    }
 
     // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
     // through the clean-up that removes the WAV.

@@ -79,11 +79,12 @@ std::size_t data_start(std::span<const std::uint8_t> file) {
     return static_cast<std::size_t>(start);
 }
 
-bool header_names_ym3812(std::span<const std::uint8_t> file) {
+std::uint32_t ym3812_clock(std::span<const std::uint8_t> file) {
     // A shorter header ends where the data starts; the fields it leaves out are 0.
     const std::size_t header_end = std::min(data_start(file), file.size());
-    return u32(file, kVersionField) >= kYm3812ClockVersion && kYm3812ClockField + 4 <= header_end &&
-           u32(file, kYm3812ClockField) != 0;
+    if (u32(file, kVersionField) < kYm3812ClockVersion || kYm3812ClockField + 4 > header_end)
+        return 0;
+    return u32(file, kYm3812ClockField) & ~kDualChipBit;
 }
 
 }  // namespace host::vgm

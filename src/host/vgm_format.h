@@ -18,9 +18,13 @@ inline constexpr std::size_t kTotalSamplesField = 0x18;  // how long the log pla
 // From version 1.50: where the commands start, counted from the field itself.
 inline constexpr std::size_t kDataOffsetField = 0x34;
 inline constexpr std::uint32_t kDataOffsetVersion = 0x150;
-// From version 1.51: the YM3812's clock, 0 when the log has none.
+// From version 1.51: the YM3812's clock, 0 when the log has none; bit 30 says two chips.
 inline constexpr std::size_t kYm3812ClockField = 0x50;
 inline constexpr std::uint32_t kYm3812ClockVersion = 0x151;
+inline constexpr std::uint32_t kDualChipBit = 1u << 30;
+// A PC sound card's YM3812 runs at the crystal divided by 4, as the synthesizer does; a log
+// of a chip at another clock sounds at this one, every pitch scaled.
+inline constexpr std::uint32_t kYm3812ClockHz = 3'579'545;
 
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
 
@@ -55,7 +59,8 @@ std::optional<CommandShape> command_shape(std::uint8_t command);
 // or whose data offset points into the header.
 std::size_t data_start(std::span<const std::uint8_t> file);
 
-// Whether the header names a YM3812 (a clock for it, from version 1.51).
-bool header_names_ym3812(std::span<const std::uint8_t> file);
+// The YM3812's clock in Hz that the header gives (from version 1.51), without the
+// dual-chip bit; 0 when it names no YM3812.
+std::uint32_t ym3812_clock(std::span<const std::uint8_t> file);
 
 }  // namespace host::vgm

@@ -18,8 +18,6 @@ constexpr std::size_t kGd3Offset = 0x14;
 constexpr std::size_t kLoopOffset = 0x1C;
 constexpr std::size_t kLoopSamples = 0x20;
 
-constexpr std::uint32_t kChipClockHz = 3'579'545;  // the crystal divided by 4
-
 // The commands go to the file in pieces of about this size.
 constexpr std::size_t kFlushAt = 64 * 1024;
 
@@ -84,7 +82,7 @@ std::vector<unsigned char> header_start() {
     put32(header, vgm::kVersionField, vgm::kYm3812ClockVersion);
     put32(header, vgm::kDataOffsetField,
           static_cast<std::uint32_t>(kHeaderSize - vgm::kDataOffsetField));
-    put32(header, vgm::kYm3812ClockField, kChipClockHz);
+    put32(header, vgm::kYm3812ClockField, vgm::kYm3812ClockHz);
     return header;
 }
 

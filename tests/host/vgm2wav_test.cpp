@@ -202,6 +202,20 @@ TEST_F(Vgm2WavFiles, OtherChipsAreSkippedWithAWarning) {
     EXPECT_EQ(read(dir / "mixed.wav").size(), 44u + 2u * 49716u);
 }
 
+TEST_F(Vgm2WavFiles, ALogOfAChipAtAnotherClockIsRenderedAtOursWithAWarning) {
+    const Bytes commands = {0x5A, 0x20, 0x01, 0x61, 0x44, 0xAC, 0x66};
+    const fs::path fast = write("fast.vgm", vgm(commands, 0x151, 0x2C, 4'000'000));
+    EXPECT_EQ(convert(fast, dir / "fast.wav"),
+              fast.string() +
+                  ": warning: the header's YM3812 runs at 4000000 Hz; rendered at 3579545 Hz, "
+                  "every pitch is 0.895 times the log's\n");
+    EXPECT_EQ(read(dir / "fast.wav").size(), 44u + 2u * 49716u);
+    // The dual-chip bit is not part of the clock.
+    EXPECT_EQ(convert(write("dual.vgm", vgm(commands, 0x151, 0x2C, 3'579'545 | 1u << 30)),
+                      dir / "dual.wav"),
+              "");
+}
+
 TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
     Bytes good = vgm({0x5A, 0x20, 0x01, 0x66});
     const Bytes gzipped = [&] {
