@@ -101,13 +101,15 @@ std::vector<std::int16_t> fade(const std::vector<std::int16_t>& in, std::size_t 
 }
 
 // Whatever the blocks, the sound keeps its length and every sample before the fade; the
-// fade's samples fall in a straight line to silence at the last.
+// fade's samples fall in a straight line to silence at the last, a long fade too (passed on
+// in pieces).
 TEST(FadeOut, TheLastSamplesFallInAStraightLineToSilence) {
-    const std::vector<std::int16_t> in(1'000, 10'000);
+    const std::vector<std::int16_t> in(200'000, 10'000);
     struct Case {
         std::size_t length, block;
     };
-    for (const Case c : {Case{100, 1}, Case{100, 7}, Case{100, 1'000}, Case{1, 64}, Case{0, 64}}) {
+    for (const Case c : {Case{100, 1}, Case{100, 7}, Case{100, 1'000}, Case{1, 64}, Case{0, 64},
+                         Case{150'000, 4'096}}) {
         const auto out = fade(in, c.length, c.block);
         ASSERT_EQ(out.size(), in.size()) << c.length << "/" << c.block;
         const std::size_t start = in.size() - c.length;
