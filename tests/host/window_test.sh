@@ -61,7 +61,11 @@ start_retrace() {
     mkdir -p "$work/run"
     (cd "$work/run" && exec "$RETRACE" "$@") >"$work/stdout" 2>"$work/stderr" &
     retrace_pid=$!
-    has_window() { window=$(xdotool search --name '^retrace$' 2>/dev/null | head -1) && [ -n "$window" ]; }
+    # Only a shown window: retrace keeps its window hidden until the renderer is settled,
+    # and SDL may replace it before then.
+    has_window() {
+        window=$(xdotool search --onlyvisible --name '^retrace$' 2>/dev/null | head -1) && [ -n "$window" ]
+    }
     until_true 20 has_window || fail "no window titled retrace appeared"
 }
 
