@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/clock.h"
+
 namespace host::vgm {
 
 inline constexpr std::uint32_t kMagic = 0x206D6756;  // "Vgm " as a little-endian word
@@ -23,8 +25,11 @@ inline constexpr std::size_t kYm3812ClockField = 0x50;
 inline constexpr std::uint32_t kYm3812ClockVersion = 0x151;
 inline constexpr std::uint32_t kDualChipBit = 1u << 30;
 // A PC sound card's YM3812 runs at the crystal divided by 4, as the synthesizer does; a log
-// of a chip at another clock sounds at this one, every pitch scaled.
-inline constexpr std::uint32_t kYm3812ClockHz = 3'579'545;
+// of a chip at another clock sounds at this one, every pitch scaled. Logs give whole hertz:
+// 3,579,545.45 with its fraction dropped.
+inline constexpr std::uint32_t kYm3812ClockHz =
+    static_cast<std::uint32_t>(machine::kOscillatorHzNum / (machine::kOscillatorHzDen * 4));
+static_assert(kYm3812ClockHz == 3'579'545);
 
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
 
