@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "host/picture_layout.h"
-#include "host/png_writer.h"
-#include "host/vgm_writer.h"
-#include "machine/headless.h"
+#include "host/formats/png_writer.h"
+#include "host/formats/vgm_writer.h"
+#include "host/run/headless.h"
+#include "host/view/picture_layout.h"
 #include "shell/shell.h"
 
 namespace {

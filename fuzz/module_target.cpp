@@ -9,7 +9,7 @@
 
 #include "data/module.h"
 #include "data/module_check.h"
-#include "host/check_module.h"
+#include "host/tools/check_module.h"
 #include "machine/clock.h"
 #include "machine/pc.h"
 #include "machine/platform_binding.h"

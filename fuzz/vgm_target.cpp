@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "host/output_file.h"
-#include "host/vgm2wav.h"
-#include "host/vgm_format.h"
+#include "host/formats/vgm_format.h"
+#include "host/io/output_file.h"
+#include "host/tools/vgm2wav.h"
 #include "machine/clock.h"
 
 namespace {

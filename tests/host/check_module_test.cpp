@@ -1,5 +1,5 @@
 // retrace-tool check-module on the program's module and on modules in files.
-#include "host/check_module.h"
+#include "host/tools/check_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/module.h"
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 
 namespace {
 

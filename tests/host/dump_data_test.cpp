@@ -1,4 +1,4 @@
-#include "host/dump_data.h"
+#include "host/tools/dump_data.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include "data/module.h"
 #include "file_size_limit.h"
 #include "full_device.h"
-#include "host/output_file.h"
-#include "host/program_inputs.h"
+#include "host/io/output_file.h"
+#include "host/tools/program_inputs.h"
 
 namespace {
 

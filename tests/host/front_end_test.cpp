@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/keys.h"
-#include "host/pacing.h"
-#include "host/picture_layout.h"
+#include "host/run/keys.h"
+#include "host/run/pacing.h"
+#include "host/view/picture_layout.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
 #include "platform/hardware.h"

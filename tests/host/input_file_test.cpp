@@ -1,6 +1,6 @@
 // Input files: every one the tools take goes through one reader, which names the file in
 // its one error line and never reads more than its reader can use.
-#include "host/input_file.h"
+#include "host/io/input_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <functional>
 #include <sstream>
 
-#include "host/check_module.h"
-#include "host/compile_song.h"
-#include "host/output_file.h"
-#include "host/program_inputs.h"
-#include "host/vgm2wav.h"
+#include "host/io/output_file.h"
+#include "host/tools/check_module.h"
+#include "host/tools/compile_song.h"
+#include "host/tools/program_inputs.h"
+#include "host/tools/vgm2wav.h"
 #include "scratch_dir.h"
 
 namespace {

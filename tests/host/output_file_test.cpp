@@ -1,6 +1,6 @@
 // Where an output's bytes land, for every kind of target; that a run which fails leaves
 // what was there before; and that a failed write says why.
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -20,7 +20,7 @@
 
 #include "file_size_limit.h"
 #include "full_device.h"
-#include "host/wav_writer.h"
+#include "host/formats/wav_writer.h"
 #include "scratch_dir.h"
 
 namespace {

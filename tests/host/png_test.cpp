@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/formats/png_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // record --module and --message: another song or text in place of the program's own,
 // checked before anything is written.
-#include "host/program_inputs.h"
+#include "host/tools/program_inputs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 
 #include "data/message.h"
 #include "data/module.h"
-#include "host/output_file.h"
-#include "host/recorder.h"
-#include "machine/headless.h"
+#include "host/io/output_file.h"
+#include "host/run/headless.h"
+#include "host/tools/recorder.h"
 #include "shell/shell.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The progress line and the list of files written: their words, and when the line is
 // drawn, on a clock the test turns by hand.
-#include "host/progress.h"
+#include "host/io/progress.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

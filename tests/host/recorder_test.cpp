@@ -1,6 +1,6 @@
 // retrace-tool record as a whole: what it writes, that it writes the same every time, and
 // how it fails.
-#include "host/recorder.h"
+#include "host/tools/recorder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "data/module.h"
-#include "host/frame_directory.h"
-#include "host/output_file.h"
-#include "host/vgm_writer.h"
-#include "machine/headless.h"
+#include "host/formats/vgm_writer.h"
+#include "host/io/output_file.h"
+#include "host/outputs/frame_directory.h"
+#include "host/run/headless.h"
 #include "shell/shell.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/module.h"
-#include "host/check_module.h"
-#include "host/recorder.h"
-#include "host/vgm_writer.h"
+#include "host/formats/vgm_writer.h"
+#include "host/tools/check_module.h"
+#include "host/tools/recorder.h"
 #include "scratch_dir.h"
 
 namespace {

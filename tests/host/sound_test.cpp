@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "host/fade_out.h"
-#include "host/output_file.h"
-#include "host/resampler.h"
+#include "host/formats/fade_out.h"
+#include "host/formats/resampler.h"
+#include "host/io/output_file.h"
 
 namespace {
 

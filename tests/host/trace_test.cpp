@@ -1,7 +1,7 @@
 // The port trace's line format.
 #include <gtest/gtest.h>
 
-#include "host/trace_writer.h"
+#include "host/formats/trace_writer.h"
 
 namespace {
 

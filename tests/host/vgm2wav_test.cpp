@@ -1,5 +1,5 @@
 // vgm2wav: the log's timing, the commands it reads and skips, and the files it refuses.
-#include "host/vgm2wav.h"
+#include "host/tools/vgm2wav.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "../machine/opl2/chip.h"
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 #include "scratch_dir.h"
 
 namespace {

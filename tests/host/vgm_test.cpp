@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "host/vgm_writer.h"
+#include "host/formats/vgm_writer.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_rate.h"
-#include "host/recorder.h"
+#include "host/outputs/frame_rate.h"
+#include "host/tools/recorder.h"
 #include "machine/clock.h"
 #include "scratch_dir.h"
 

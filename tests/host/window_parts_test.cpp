@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_ring.h"
-#include "host/colour.h"
-#include "host/keys.h"
-#include "host/output_file.h"
-#include "host/picture_layout.h"
-#include "host/png_writer.h"
-#include "host/screenshot.h"
-#include "host/sdl_keys.h"
+#include "host/formats/png_writer.h"
+#include "host/io/output_file.h"
+#include "host/run/keys.h"
+#include "host/view/colour.h"
+#include "host/view/picture_layout.h"
+#include "host/window/audio_ring.h"
+#include "host/window/screenshot.h"
+#include "host/window/sdl_keys.h"
 #include "support/window_picture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The encoders' pool: results are written in the order they were asked for, whatever order
 // the workers finish in, and a failure comes out on the thread that asked.
-#include "host/worker_pool.h"
+#include "host/io/worker_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "machine/headless.h"
+#include "host/run/headless.h"
 #include "pc_fixture.h"
 #include "platform/platform.h"
 

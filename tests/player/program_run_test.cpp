@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "machine/headless.h"
+#include "host/run/headless.h"
 #include "player_fixture.h"
 #include "shell/shell.h"
 

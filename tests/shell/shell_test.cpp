@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/data.h"
-#include "machine/headless.h"
+#include "host/run/headless.h"
 #include "machine/platform_binding.h"
 #include "player/player.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "machine/headless.h"
+#include "host/run/headless.h"
 #include "platform/hardware.h"
 #include "shell/shell.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/headless.h"
+#include "host/run/headless.h"
 #include "shell/shell.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/picture_layout.h"
+#include "host/view/picture_layout.h"
 #include "machine/vga.h"
 
 namespace reference {

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "host/colour.h"
-#include "host/keys.h"
-#include "host/pacing.h"
-#include "host/picture_layout.h"
+#include "host/run/keys.h"
+#include "host/run/pacing.h"
+#include "host/view/colour.h"
+#include "host/view/picture_layout.h"
 #include "machine/clock.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"

@@ -1,0 +1,46 @@
+// --frames DIR: every displayed frame as DIR/frame-NNNNNN.png, and DIR/frames.tsv listing
+// each frame's number, the clock cycle at the start of the retrace that ended it and the
+// start address it was shown from. The directory is filled under a temporary name and
+// appears, complete, only when it is placed (commit_together).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/formats/png_writer.h"
+#include "host/io/output_file.h"
+#include "host/io/worker_pool.h"
+#include "machine/vga.h"
+
+namespace host {
+
+class FrameDirectory final : public Output {
+public:
+    // DIR may exist only as an empty directory: the frames of an earlier run are never
+    // mixed with, or silently replaced by, a new one. A symbolic link to one is followed.
+    // Each frame is written in `shape`: by default 320 x 200 with the pHYs of the 4:3
+    // monitor.
+    explicit FrameDirectory(std::filesystem::path directory, PngShape shape = {.vga_aspect = true});
+    ~FrameDirectory();
+    FrameDirectory(const FrameDirectory&) = delete;
+    FrameDirectory& operator=(const FrameDirectory&) = delete;
+
+    // The frame is encoded and written on `encoders`, which must have finished before
+    // finish() and be gone before this.
+    void add(const machine::Frame& frame, WorkerPool& encoders);
+    void finish() override;  // writes the listing
+    void place() override;
+    void take_back() noexcept override;
+
+    static std::string file_name(std::uint64_t frame_number);
+
+private:
+    std::filesystem::path directory_;
+    PngShape shape_;
+    std::filesystem::path temporary_;
+    std::string listing_;
+    bool was_there_ = false;  // as an empty directory
+    bool placed_ = false;
+};
+
+}  // namespace host

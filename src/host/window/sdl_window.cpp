@@ -1,0 +1,107 @@
+#include "host/window/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr int kInitialWidth = 960;  // 3 x 320, and 720 = 3.6 x 200 at 4:3
+constexpr int kInitialHeight = 720;
+
+[[noreturn]] void fail(const char* what) {
+    throw NoDisplay(std::string(what) + ": " + SDL_GetError());
+}
+
+// Mesa draws OpenGL on the CPU where there is no GPU (a virtual machine, a remote or
+// virtual X server): there the demo took 72% of a core at 960 x 720, against 8% with
+// SDL's own software renderer for the same copy, so that one draws instead.
+bool draws_on_the_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, of the OpenGL headers
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(name, cpu)) return true;
+    return false;
+}
+
+}  // namespace
+
+Window::Window() {
+    // Hidden until its renderer is settled: SDL may make the window again for OpenGL, and
+    // whoever saw the first one (a window manager, a script) would hold a dead window.
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kInitialWidth, kInitialHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) fail("cannot open a window");
+    SDL_SetWindowMinimumSize(window_, machine::Frame::kWidth / 2, machine::Frame::kHeight * 3 / 5);
+    // The frame loop is paced by the sound, never by the display's refresh.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && draws_on_the_cpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        // Else SDL would back the software renderer's window with an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) fail("cannot draw into the window");
+    SDL_ShowWindow(window_);
+}
+
+Window::~Window() {
+    if (picture_) SDL_DestroyTexture(picture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void Window::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The desktop's own resolution: no mode change, and the picture is scaled as ever.
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::present(const machine::Frame& frame) {
+    int width, height;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    const PictureLayout layout = layout_picture(width, height);
+    if (!picture_ || layout.width != layout_.width || layout.height != layout_.height) {
+        if (picture_) SDL_DestroyTexture(picture_);
+        // No alpha, so that the copy is a copy and not a blend.
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     layout.width, layout.height);
+        if (!picture_) return;
+        scaler_ = std::make_unique<PictureScaler>(layout);
+    }
+    layout_ = layout;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
+    scaler_->scale(frame, pixels, pitch);
+    SDL_UnlockTexture(picture_);
+
+    // Only the bars are filled: the picture covers the rest.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const SDL_Rect bars[] = {
+        {0, 0, layout.x, height},
+        {layout.x + layout.width, 0, width - layout.x - layout.width, height},
+        {0, 0, width, layout.y},
+        {0, layout.y + layout.height, width, height - layout.y - layout.height},
+    };
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
+    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace host

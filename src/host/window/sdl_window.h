@@ -1,0 +1,44 @@
+// The window that shows the virtual PC's picture: titled "retrace", 960 x 720 to begin
+// with, resizable, the picture letterboxed at 4:3 and scaled on the CPU (see
+// picture_layout.h), so that the renderer draws each frame in one plain copy.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "host/view/picture_layout.h"
+#include "machine/vga.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+// No window can be made (no display, no usable renderer).
+class NoDisplay : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Window {
+public:
+    Window();  // SDL's video must be initialised; throws NoDisplay
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void present(const machine::Frame& frame);
+    void toggle_full_screen();
+    void set_title(const std::string& title);
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* picture_ = nullptr;  // the picture at its rectangle's size
+    PictureLayout layout_{};
+    std::unique_ptr<PictureScaler> scaler_;
+};
+
+}  // namespace host

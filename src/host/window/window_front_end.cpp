@@ -1,0 +1,245 @@
+#include "host/window/window_front_end.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/io/output_file.h"
+#include "host/run/keys.h"
+#include "host/run/pacing.h"
+#include "host/window/audio_ring.h"
+#include "host/window/screenshot.h"
+#include "host/window/sdl_audio.h"
+#include "host/window/sdl_keys.h"
+#include "host/window/sdl_window.h"
+#include "machine/pc.h"
+#include "platform/hardware.h"
+#include "shell/shell.h"
+
+namespace host {
+
+namespace {
+
+// Room for half a second of sound, far more than the pacing lets gather.
+constexpr std::size_t kRingSamples = AudioOutput::kRate / 2;
+// How long the title bar tells of a screenshot.
+constexpr double kNoteSeconds = 2.0;
+// How often a paused window looks at the clock, for the title bar, without events.
+constexpr int kPausedWakeMs = 100;
+
+enum class Hotkey { none, full_screen, screenshot, pause, mute };
+
+Hotkey hotkey(const SDL_Keysym& key) {
+    switch (key.scancode) {
+        case SDL_SCANCODE_F11: return Hotkey::full_screen;
+        case SDL_SCANCODE_RETURN:
+            return (key.mod & KMOD_ALT) != 0 ? Hotkey::full_screen : Hotkey::none;
+        case SDL_SCANCODE_F12: return Hotkey::screenshot;
+        case SDL_SCANCODE_PAUSE: return Hotkey::pause;
+        case SDL_SCANCODE_M: return Hotkey::mute;
+        default: return Hotkey::none;
+    }
+}
+
+// SDL is told which display servers to look for, from the environment: left to probe, it
+// lets the libraries it tries print their own complaints, and then falls back to drivers
+// that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
+bool choose_video_driver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
+    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    return true;
+}
+
+class FrontEnd final : PacedFrontEnd {
+public:
+    FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
+        : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
+        if (!audio_) pc_->opl2().set_keep_samples(false);
+        pc_->vga().set_frame_listener([this](const machine::Frame& frame) { on_frame(frame); });
+    }
+
+    int run() { return pc_->run(shell::run_program); }
+
+private:
+    void on_frame(const machine::Frame& frame) {
+        if (audio_) {
+            pc_->opl2().render_until(pc_->now());
+            std::vector<std::int16_t> samples = pc_->opl2().take_samples();
+            // Muted, silence keeps the device's queue, and so the pace, as it was.
+            if (muted_) std::fill(samples.begin(), samples.end(), std::int16_t{0});
+            ring_.push(samples);
+        }
+        *shown_ = frame;
+        window_.present(frame);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        // The program, and with it the virtual PC's clock, waits here while paused.
+        while (paused_) {
+            if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
+            show_title();
+        }
+        show_title();
+        pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            // Closing the window, SIGINT and SIGTERM (which SDL turns into this event)
+            // press Esc, so that the program leaves by its own shut-down.
+            case SDL_QUIT: send(platform::keyboard::kEscape); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (take_hotkey(event.key)) break;
+                if (const std::uint8_t code = port_code(event.key)) send(code);
+                break;
+            case SDL_WINDOWEVENT:
+                // Running, the next frame comes within a 70th of a second; paused, the
+                // window is drawn again when it needs it.
+                if (paused_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                    window_.present(*shown_);
+                break;
+            default: break;
+        }
+    }
+
+    void send(std::uint8_t code) {
+        keys_.send(pc_->now(), code);
+        // A paused program could never read its Esc.
+        if (code == platform::keyboard::kEscape) set_paused(false);
+    }
+
+    // True if the event belongs to one of the window's keys: its press, the host's
+    // repeats of it and its release.
+    bool take_hotkey(const SDL_KeyboardEvent& key) {
+        bool& held = hotkey_held_[static_cast<std::size_t>(key.keysym.scancode)];
+        if (key.type == SDL_KEYUP || key.repeat != 0) {
+            const bool taken = held;
+            if (key.type == SDL_KEYUP) held = false;
+            return taken;
+        }
+        const Hotkey action = hotkey(key.keysym);
+        if (action == Hotkey::none) return false;
+        held = true;
+        switch (action) {
+            case Hotkey::full_screen: window_.toggle_full_screen(); break;
+            case Hotkey::screenshot: take_screenshot(); break;
+            case Hotkey::pause: set_paused(!paused_); break;
+            case Hotkey::mute: muted_ = !muted_; break;
+            case Hotkey::none: break;
+        }
+        show_title();
+        return true;
+    }
+
+    void take_screenshot() {
+        try {
+            note_ = "saved " + save_screenshot(*shown_, ".").filename().string();
+        } catch (const HostError& e) {
+            std::fprintf(stderr, "retrace: no screenshot: %s\n", e.what());
+            note_ = "no screenshot (see standard error)";
+        }
+        note_until_ = host_seconds() + kNoteSeconds;
+    }
+
+    void set_paused(bool paused) {
+        if (paused_ && !paused) pacer_.restart();
+        paused_ = paused;
+        if (audio_ && audio_started_) audio_->set_paused(paused);
+    }
+
+    void show_title() {
+        std::string title = "retrace";
+        if (paused_) title += " (paused)";
+        if (muted_) title += " (muted)";
+        if (!note_.empty() && host_seconds() < note_until_)
+            title += ": " + note_;
+        else
+            note_.clear();
+        if (title == title_) return;
+        window_.set_title(title);
+        title_ = std::move(title);
+    }
+
+    // The pacing's questions: the sound device, the clock, a sleep.
+    SoundQueue sound() override {
+        using State = SoundQueue::State;
+        if (!audio_) return {};
+        if (!audio_started_) return {State::held, ring_.size()};
+        return {audio_->playing() ? State::playing : State::none, ring_.size()};
+    }
+
+    void start_sound() override {
+        audio_->set_paused(false);
+        audio_started_ = true;
+    }
+
+    double host_seconds() override {
+        return static_cast<double>(SDL_GetPerformanceCounter()) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    void sleep(double seconds) override {
+        const auto ms = static_cast<Uint32>(seconds * 1000.0);
+        SDL_Delay(ms > 0 ? ms : 1);
+    }
+
+    std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
+    Window& window_;
+    std::unique_ptr<AudioOutput> audio_;
+    AudioRing& ring_;
+    KeyFeed keys_;
+    Pacer pacer_;
+    bool audio_started_ = false;
+    std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
+    std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};
+    bool paused_ = false;
+    bool muted_ = false;
+    std::string note_;  // what the title bar tells until note_until_, in host seconds
+    double note_until_ = 0.0;
+    std::string title_ = "retrace";
+};
+
+}  // namespace
+
+int run_window() {
+    const bool named = choose_video_driver();
+    if (!named || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr,
+                     "retrace: no display to open a window on (%s); "
+                     "to record the demo into files, use retrace-tool record\n",
+                     named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set");
+        SDL_Quit();
+        return 1;
+    }
+    int code;
+    try {
+        Window window;
+        AudioRing ring(kRingSamples);
+        std::string why;
+        std::unique_ptr<AudioOutput> audio = AudioOutput::open(ring, why);
+        if (!audio)
+            std::fprintf(stderr, "retrace: no sound device (%s); running silent\n", why.c_str());
+        FrontEnd front_end(window, std::move(audio), ring);
+        code = front_end.run();
+    } catch (const NoDisplay& e) {
+        std::fprintf(stderr,
+                     "retrace: %s; to record the demo into files, use retrace-tool record\n",
+                     e.what());
+        code = 1;
+    } catch (const machine::MachineFault& e) {
+        std::fprintf(stderr, "retrace: the virtual PC stopped: %s\n", e.what());
+        code = 1;
+    }
+    SDL_Quit();
+    return code;
+}
+
+}  // namespace host
