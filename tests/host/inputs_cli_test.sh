@@ -29,8 +29,8 @@ for input in "$work/adir" "$work/missing"; do
     expect 2 "$input" "$tool" vgm2wav "$input" "$work/o.wav"
     expect 2 "$input" "$tool" check-module "$input"
     expect 2 "$input" "$tool" compile-song "$input" -o "$work/o.bin"
-    expect 2 "$input" "$tool" record --seconds 0.1 --module "$input"
-    expect 2 "$input" "$tool" record --seconds 0.1 --message "$input"
+    expect 2 "$input" "$tool" record --seconds 0.1 --module "$input" --wav "$work/out.wav"
+    expect 2 "$input" "$tool" record --seconds 0.1 --message "$input" --wav "$work/out.wav"
     expect 2 "$input" "$retrace" --module "$input"
     expect 2 "$input" "$retrace" --message "$input"
 done

@@ -1,5 +1,5 @@
-// The VGM log format as vgm2wav reads it: the header's fields (offsets from the file's
-// start, values little-endian) and what each command byte is.
+// The VGM log format as vgm2wav reads it and the recorder writes it: the header's fields
+// and what each command byte is.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +13,26 @@
 
 namespace host::vgm {
 
+// The header's fields, as offsets from the file's start; values are little-endian, and
+// an offset field counts from the field's own place.
+//   0x00 "Vgm "          0x04 end of file      0x08 version        0x14 GD3 tag
+//   0x18 total samples   0x1C loop start       0x20 loop samples   0x34 data start (1.50)
+//   0x50 YM3812 clock, bit 30 for two chips (1.51)
 inline constexpr std::uint32_t kMagic = 0x206D6756;  // "Vgm " as a little-endian word
-inline constexpr std::size_t kHeaderSize = 0x40;     // the header before version 1.50
+inline constexpr std::size_t kEofOffsetField = 0x04;
 inline constexpr std::size_t kVersionField = 0x08;
+inline constexpr std::size_t kGd3OffsetField = 0x14;
 inline constexpr std::size_t kTotalSamplesField = 0x18;  // how long the log plays, in waits
-// From version 1.50: where the commands start, counted from the field itself.
+inline constexpr std::size_t kLoopOffsetField = 0x1C;
+inline constexpr std::size_t kLoopSamplesField = 0x20;
 inline constexpr std::size_t kDataOffsetField = 0x34;
 inline constexpr std::uint32_t kDataOffsetVersion = 0x150;
-// From version 1.51: the YM3812's clock, 0 when the log has none; bit 30 says two chips.
 inline constexpr std::size_t kYm3812ClockField = 0x50;
 inline constexpr std::uint32_t kYm3812ClockVersion = 0x151;
+// A log before version 1.50 has this much header; a 1.51 log as we write it, the whole
+// header of its version.
+inline constexpr std::size_t kHeaderSize = 0x40;
+inline constexpr std::size_t kHeaderSize151 = 0x80;
 inline constexpr std::uint32_t kDualChipBit = 1u << 30;
 // A PC sound card's YM3812 runs at the crystal divided by 4, as the synthesizer does; a log
 // of a chip at another clock sounds at this one, every pitch scaled. Logs give whole hertz:

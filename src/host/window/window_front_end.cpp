@@ -11,6 +11,8 @@
 #include "host/io/output_file.h"
 #include "host/run/keys.h"
 #include "host/run/pacing.h"
+#include "host/run/run.h"
+#include "host/run/sink.h"
 #include "host/window/audio_ring.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
@@ -18,7 +20,6 @@
 #include "host/window/sdl_window.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"
-#include "shell/shell.h"
 
 namespace host {
 
@@ -57,36 +58,48 @@ bool choose_video_driver() {
     return true;
 }
 
-class FrontEnd final : PacedFrontEnd {
+// The window's picture and sound are the run's sinks; its events and its pace, the run's
+// pacing: by the sound device while it plays, by the clock without one, halted while
+// paused.
+class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
-        : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
-        if (!audio_) pc_->opl2().set_keep_samples(false);
-        pc_->vga().set_frame_listener([this](const machine::Frame& frame) { on_frame(frame); });
+        : window_(window), audio_(std::move(audio)), ring_(ring) {
+        run_.add(*this);
+        run_.set_pacing(this);
     }
 
-    int run() { return pc_->run(shell::run_program); }
+    int run() { return run_.run().return_code; }
 
 private:
-    void on_frame(const machine::Frame& frame) {
-        if (audio_) {
-            pc_->opl2().render_until(pc_->now());
-            std::vector<std::int16_t> samples = pc_->opl2().take_samples();
-            // Muted, silence keeps the device's queue, and so the pace, as it was.
-            if (muted_) std::fill(samples.begin(), samples.end(), std::int16_t{0});
-            ring_.push(samples);
+    unsigned takes() const override { return audio_ ? kSamples : kRetraces; }
+
+    void on_retrace(const machine::ShownFrame& shown) override {
+        *shown_ = shown.frame();
+        window_.present(*shown_);
+    }
+
+    void on_samples(std::span<const std::int16_t> samples) override {
+        // Muted, silence keeps the device's queue, and so the pace, as it was.
+        if (muted_) {
+            silence_.assign(samples.size(), 0);
+            samples = silence_;
         }
-        *shown_ = frame;
-        window_.present(frame);
+        ring_.push(samples);
+    }
+
+    void pace(Run& run) override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
-        // The program, and with it the virtual PC's clock, waits here while paused.
-        while (paused_) {
-            if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
-            show_title();
-        }
         show_title();
-        pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+        pacer_.pace(*this, machine::cycles_to_seconds(run.now()));
+    }
+
+    // The program, and with it the virtual PC's clock, waits here while paused.
+    void wait_halted(Run&) override {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
+        show_title();
     }
 
     void handle(const SDL_Event& event) {
@@ -111,7 +124,7 @@ private:
     }
 
     void send(std::uint8_t code) {
-        keys_.send(pc_->now(), code);
+        run_.press(code);
         // A paused program could never read its Esc.
         if (code == platform::keyboard::kEscape) set_paused(false);
     }
@@ -152,6 +165,7 @@ private:
     void set_paused(bool paused) {
         if (paused_ && !paused) pacer_.restart();
         paused_ = paused;
+        run_.set_halted(paused);
         if (audio_ && audio_started_) audio_->set_paused(paused);
     }
 
@@ -191,11 +205,11 @@ private:
         SDL_Delay(ms > 0 ? ms : 1);
     }
 
-    std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
+    Run run_;
     Window& window_;
     std::unique_ptr<AudioOutput> audio_;
     AudioRing& ring_;
-    KeyFeed keys_;
+    std::vector<std::int16_t> silence_;
     Pacer pacer_;
     bool audio_started_ = false;
     std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
