@@ -13,7 +13,7 @@
 
 #include "data/message.h"
 #include "data/module.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/run/run.h"
 #include "host/tools/recorder.h"
 #include "support/run_record.h"

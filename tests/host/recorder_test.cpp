@@ -15,7 +15,7 @@
 
 #include "data/module.h"
 #include "host/formats/vgm_writer.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/outputs/frame_directory.h"
 #include "support/run_record.h"
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "../machine/opl2/chip.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "scratch_dir.h"
 
 namespace {

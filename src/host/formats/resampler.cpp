@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host::vgm {
 

@@ -42,7 +42,7 @@ struct Title {
 
 // What every output may need to know of the recording before it starts.
 struct RecordPlan {
-    double length = 0.0;  // seconds until Esc, as far as they are known before the run
+    double length = 0.0;           // seconds until Esc, as far as they are known before the run
     machine::Cycles deadline = 0;  // the run ends by then at the latest
     Title title;
     // A whole song's passes, as the run finds them; none for a recording of --seconds.
@@ -53,7 +53,7 @@ struct RecordPlan {
 
 // Where an output says what it did, once every output is in place.
 struct RecordReport {
-    bool list_written = false;  // "wrote FILE (SIZE)" on standard error
+    bool list_written = false;     // "wrote FILE (SIZE)" on standard error
     std::FILE* figures = nullptr;  // standard output
 };
 

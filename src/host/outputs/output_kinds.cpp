@@ -3,8 +3,7 @@
 namespace host {
 
 void refuse_orphan(bool given, bool asked, const std::string& option, const std::string& owner) {
-    if (given && !asked)
-        throw UsageError(option + " shapes " + owner + ", which is not asked for");
+    if (given && !asked) throw UsageError(option + " shapes " + owner + ", which is not asked for");
 }
 
 std::vector<std::unique_ptr<OutputKind>> recorder_outputs() {

@@ -40,8 +40,9 @@ RunEnd Run::run() {
     // Sound nobody takes is still made, for the chip's timers and status, but never kept.
     pc.opl2().set_keep_samples(!sound_sinks_.empty());
     if (writers.size() == 1)
-        pc.opl2().set_write_listener(
-            [sink = writers.front()](const machine::ChipWrite& write) { sink->on_chip_write(write); });
+        pc.opl2().set_write_listener([sink = writers.front()](const machine::ChipWrite& write) {
+            sink->on_chip_write(write);
+        });
     else if (!writers.empty())
         pc.opl2().set_write_listener([writers](const machine::ChipWrite& write) {
             for (Sink* sink : writers) sink->on_chip_write(write);

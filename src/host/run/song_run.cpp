@@ -77,10 +77,11 @@ private:
             result_.patterns.insert(pattern);
             for (unsigned k = 0; k < s.played_channels; ++k) {
                 const auto cell = static_cast<player::Position>(s.row_ptr + data::kCellSize * k);
-                const std::uint8_t instrument = player::module_byte(cell, 1);
-                const std::uint8_t effect = player::module_byte(cell, 2) & 0x0Fu;
+                const std::uint8_t instrument = player::module_byte(cell, data::kCellInstrument);
+                const std::uint8_t effect =
+                    data::effect_command(player::module_byte(cell, data::kCellEffect));
                 if (instrument != 0) result_.instruments.insert(instrument);
-                if (effect != 0 || player::module_byte(cell, 3) != 0)
+                if (effect != 0 || player::module_byte(cell, data::kCellParam) != 0)
                     result_.effects.insert(effect);
             }
         }

@@ -8,7 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/help_format.h"
 #include "host/tools/program_inputs.h"
 #include "host/window/window_front_end.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/run/keys.h"
 #include "host/run/pacing.h"
 #include "host/run/run.h"
