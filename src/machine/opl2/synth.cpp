@@ -231,26 +231,23 @@ void Synth::render_block(std::span<std::int16_t> out) {
     std::fill(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length) + 1, 0);
     mix_[0] = late_sum_;
 
-    const auto render = [this](int channel) {
+    // In rhythm mode channels 6-8 are the rhythm voices.
+    const int melodic_channels = rhythm ? 6 : kChannels;
+    std::int32_t before_pair = 0;
+    for (int channel = 0; channel < melodic_channels; ++channel) {
+        // Only the late operators reach the sample after the run: what channels 7 and 8
+        // add there is slots 16 and 17's.
+        if (channel == 7) before_pair = mix_[length];
         // Slots 15-17 are added after the accumulator has moved on to the next sample.
         std::int32_t* carrier_mix = mix_.data() + (channel >= 6 ? 1 : 0);
         render_channel(slots_[static_cast<std::size_t>(modulator_slot(channel))],
                        slots_[static_cast<std::size_t>(carrier_slot(channel))],
                        channels_[static_cast<std::size_t>(channel)], block_, mix_.data(),
                        carrier_mix);
-    };
-    if (rhythm) {
-        for (int channel = 0; channel < 6; ++channel) render(channel);
-        late_pair_ = render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1,
-                                   cymbal_latch_);
-    } else {
-        for (int channel = 0; channel < 7; ++channel) render(channel);
-        // Only the late operators reach the sample after the run.
-        const std::int32_t before_pair = mix_[length];
-        render(7);
-        render(8);
-        late_pair_ = mix_[length] - before_pair;
     }
+    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1,
+                                        cymbal_latch_)
+                        : mix_[length] - before_pair;
 
     late_sum_ = mix_[length];
     for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
