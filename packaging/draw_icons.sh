@@ -20,9 +20,9 @@ pnmcrop "$work/opaque.pgm" >"$work/cube-opaque.pgm"
 pnmcrop -borderfile="$work/opaque.pgm" "$work/picture.ppm" >"$work/cube.ppm"
 
 # Square, with the cube in the middle; the padding is black and transparent.
-set -- $(pamfile -size "$work/cube.ppm") "$@"
-width=$1 height=$2
-shift 2
+read -r width height <<SIZE
+$(pamfile -size "$work/cube.ppm")
+SIZE
 side=$((width > height ? width : height))
 for plane in cube.ppm cube-opaque.pgm; do
     pnmpad -width="$side" -height="$side" -halign=0.5 -valign=0.5 "$work/$plane" >"$work/square-$plane"

@@ -75,7 +75,7 @@ _retrace()
             return
             ;;
         *'|'*)
-            COMPREPLY=($(compgen -W "${wanted//|/ }" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "${wanted//|/ }" -- "$cur")
             return
             ;;
         *) return ;; # a number or a time: nothing to offer
@@ -83,13 +83,13 @@ _retrace()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
         return
     fi
     local commands positionals
     commands=$(_retrace_help_entries "$help" Subcommands)
     if [[ $commands ]]; then
-        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
         return
     fi
     positionals=$(_retrace_help_entries "$help" Positionals)
@@ -102,5 +102,5 @@ _retrace()
         fi
         return
     fi
-    COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
 } && complete -F _retrace retrace retrace-tool

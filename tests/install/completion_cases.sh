@@ -75,10 +75,9 @@ expect "retrace --message b" only "b c.vgm"
 
 # Every option of every command, as its help lists it.
 commands=$(retrace-tool --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && /^  [a-z]/ { print $1 }')
+# shellcheck disable=SC2086 # a line for each command, and its words
 while read -r command; do
-    # shellcheck disable=SC2086 # the command's words
     options=$($command --help | grep -oE '^  (-[a-z], ?)?--[a-z0-9-]+' | grep -oE -- '-[a-z]\b|--[a-z0-9-]+')
-    # shellcheck disable=SC2086 # one word an option
     expect "$command -" has $options
 done < <(printf '%s\n' retrace retrace-tool; printf 'retrace-tool %s\n' $commands)
 
