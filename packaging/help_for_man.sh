@@ -39,17 +39,17 @@ commands=$(_retrace_help_entries "$help" Subcommands)
 # The program's help, its tag line left to the page's NAME; each command's usage joins
 # the synopsis.
 {
-    sed -n '2p' <<<"$help"
+    sed -n '/^Usage: /p' <<<"$help"
     for command in $commands; do
         _retrace_help "$program" "$command" | sed -n 's/^Usage: /   or: /p'
     done
-    sed '1,2d' <<<"$help"
+    sed '1,/^Usage: /d' <<<"$help"
 } | reshape ""
 
 # Each command as a section: its tag line, then the rest of its help after its usage.
 for command in $commands; do
     command_help=$(_retrace_help "$program" "$command")
     printf '\n*%s %s*\n' "$(basename "$program")" "$command"
-    sed -n '1p' <<<"$command_help"
-    sed '1,2d' <<<"$command_help" | reshape "$command"
+    sed '/^Usage: /,$d' <<<"$command_help"
+    sed '1,/^Usage: /d' <<<"$command_help" | reshape "$command"
 done
