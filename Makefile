@@ -1,6 +1,6 @@
 # make run: build the demo (optimised) in build/ and start it.
-# make test: build everything with the sanitizers in build/test, and the web page, and run
-# every test, the page's in a real browser.
+# make test: build everything with the sanitizers in build/test, the web page and the Debian
+# package, and run every test, the page's in a real browser.
 # make web: the demo as a web page in build/web; make serve-web serves it on this machine.
 # make soak: an hour's recording (optimised) whose figures and flat memory are checked.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
