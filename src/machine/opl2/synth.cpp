@@ -217,6 +217,23 @@ void Synth::switch_rhythm_mode(bool rhythm) {
     // out but before they are added: they are added as the new mode adds them, twice in
     // rhythm mode and once outside it. Slot 15 is added before the change.
     late_sum_ += rhythm ? late_pair_ : -late_pair_ / 2;
+    if (by_voice_) {
+        // The same, voice by voice: slots 16 and 17 are channels 7 and 8's second
+        // operators outside rhythm mode, and the snare drum and the top cymbal in it.
+        auto move = [this](int from, int to, bool doubled) {
+            voice_late_[static_cast<std::size_t>(to)] +=
+                doubled ? 2 * voice_late_[static_cast<std::size_t>(from)]
+                        : voice_late_[static_cast<std::size_t>(from)] / 2;
+            voice_late_[static_cast<std::size_t>(from)] = 0;
+        };
+        if (rhythm) {
+            move(7, kSnareDrum, true);
+            move(8, kTopCymbal, true);
+        } else {
+            move(kSnareDrum, 7, false);
+            move(kTopCymbal, 8, false);
+        }
+    }
     // Switched on, the hi-hat's latch is loaded at that moment, from slot 0's phase of
     // the new pass, and the hi-hat of that pass reads it.
     if (rhythm) cymbal_latch_ = slots_[0].phase.output();
@@ -228,6 +245,20 @@ void Synth::render_block(std::span<std::int16_t> out) {
     const bool rhythm = rhythm_.rhythm_mode();
     if (rhythm != rendered_rhythm_) switch_rhythm_mode(rhythm);
     fill_block(length);
+    if (voice_output_ || heard_ != kAllVoices)
+        render_voices(out);
+    else
+        render_mix(out);
+
+    const bool overflow = timers_.advance(sample_, length);
+    csm_pulse_ = r08_.csm() && overflow;
+    sample_ += length;
+}
+
+void Synth::render_mix(std::span<std::int16_t> out) {
+    const std::size_t length = out.size();
+    const bool rhythm = rendered_rhythm_;
+    by_voice_ = false;
     std::fill(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length) + 1, 0);
     mix_[0] = late_sum_;
 
@@ -245,16 +276,68 @@ void Synth::render_block(std::span<std::int16_t> out) {
                        channels_[static_cast<std::size_t>(channel)], block_, mix_.data(),
                        carrier_mix);
     }
-    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1,
-                                        cymbal_latch_)
+    std::int32_t* late = mix_.data() + 1;
+    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_,
+                                        {late, mix_.data(), late, mix_.data(), late}, cymbal_latch_)
                         : mix_[length] - before_pair;
 
     late_sum_ = mix_[length];
     for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
+}
 
-    const bool overflow = timers_.advance(sample_, length);
-    csm_pulse_ = r08_.csm() && overflow;
-    sample_ += length;
+void Synth::render_voices(std::span<std::int16_t> out) {
+    const std::size_t length = out.size();
+    const auto end = static_cast<std::ptrdiff_t>(length) + 1;
+    const bool rhythm = rendered_rhythm_;
+    if (!by_voice_) {
+        voice_late_.fill(0);
+        unattributed_late_ = late_sum_;
+        by_voice_ = true;
+    }
+    for (std::size_t v = 0; v < voice_mix_.size(); ++v) {
+        std::fill(voice_mix_[v].begin(), voice_mix_[v].begin() + end, 0);
+        voice_mix_[v][0] = voice_late_[v];
+    }
+
+    const int melodic_channels = rhythm ? 6 : kChannels;
+    for (int channel = 0; channel < melodic_channels; ++channel) {
+        std::int32_t* mix = voice_mix_[static_cast<std::size_t>(channel)].data();
+        render_channel(slots_[static_cast<std::size_t>(modulator_slot(channel))],
+                       slots_[static_cast<std::size_t>(carrier_slot(channel))],
+                       channels_[static_cast<std::size_t>(channel)], block_, mix,
+                       mix + (channel >= 6 ? 1 : 0));
+    }
+    const auto voice = [this](int v) { return voice_mix_[static_cast<std::size_t>(v)].data(); };
+    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_,
+                                        {voice(kBassDrum) + 1, voice(kHiHat), voice(kSnareDrum) + 1,
+                                         voice(kTomTom), voice(kTopCymbal) + 1},
+                                        cymbal_latch_)
+                        : voice(7)[length] + voice(8)[length];
+
+    // The chip's sum is every voice's, heard or not: its state never depends on who listens.
+    std::fill(mix_.begin(), mix_.begin() + end, 0);
+    mix_[0] = unattributed_late_;
+    std::array<std::int32_t, SampleBlock::kMaxLength> heard{};
+    heard[0] = unattributed_late_;
+    unattributed_late_ = 0;
+    for (int v = 0; v < kVoices; ++v) {
+        const std::int32_t* samples = voice(v);
+        const bool listened = (heard_ >> v & 1u) != 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            mix_[i] += samples[i];
+            if (listened) heard[i] += samples[i];
+        }
+        mix_[length] += samples[length];
+        voice_late_[static_cast<std::size_t>(v)] = samples[length];
+        // A voice is at most two operators, each at most 4,085, added twice in rhythm mode.
+        if (voice_output_) {
+            std::vector<std::int16_t>& kept = (*voice_output_)[static_cast<std::size_t>(v)];
+            for (std::size_t i = 0; i < length; ++i)
+                kept.push_back(static_cast<std::int16_t>(samples[i]));
+        }
+    }
+    late_sum_ = mix_[length];
+    for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(heard[i]);
 }
 
 }  // namespace machine::opl2
