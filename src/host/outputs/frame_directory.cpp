@@ -61,6 +61,19 @@ void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
                     [path = temporary_ / file_name(frame.number)](WorkerPool::Bytes png) {
                         write_file(path, png);
                     });
+    list(frame);
+}
+
+void FrameDirectory::add(const InspectedFrame& inspected, WorkerPool& encoders) {
+    auto copy = std::make_shared<const InspectedFrame>(inspected);
+    encoders.submit([copy] { return encode_png(*copy); },
+                    [path = temporary_ / file_name(inspected.frame.number)](WorkerPool::Bytes png) {
+                        write_file(path, png);
+                    });
+    list(inspected.frame);
+}
+
+void FrameDirectory::list(const machine::Frame& frame) {
     listing_ += std::to_string(frame.number) + '\t' + std::to_string(frame.retrace_cycle) + '\t' +
                 std::to_string(frame.start_address) + '\n';
 }

@@ -28,6 +28,8 @@ public:
     // The frame is encoded and written on `encoders`, which must have finished before
     // finish() and be gone before this.
     void add(const machine::Frame& frame, WorkerPool& encoders);
+    // The same, with the inspector's panel beside the picture.
+    void add(const InspectedFrame& inspected, WorkerPool& encoders);
     void finish() override;  // writes the listing
     void place() override;
     void take_back() noexcept override;
@@ -38,6 +40,7 @@ private:
     std::filesystem::path directory_;
     PngShape shape_;
     std::filesystem::path temporary_;
+    void list(const machine::Frame& frame);
     std::string listing_;
     bool was_there_ = false;  // as an empty directory
     bool placed_ = false;

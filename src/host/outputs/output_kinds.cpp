@@ -6,6 +6,10 @@ void refuse_orphan(bool given, bool asked, const std::string& option, const std:
     if (given && !asked) throw UsageError(option + " shapes " + owner + ", which is not asked for");
 }
 
+InspectedFrame inspected(const machine::ShownFrame& shown, const Inspector& inspector) {
+    return {shown.frame(), inspector.panel(), inspector.palette()};
+}
+
 std::vector<std::unique_ptr<OutputKind>> recorder_outputs() {
     std::vector<std::unique_ptr<OutputKind>> kinds;
     kinds.push_back(wav_output());

@@ -55,6 +55,11 @@ public:
     void set_halted(bool halted) { halted_ = halted; }
     bool halted() const { return halted_; }
 
+    // The chip's channels left out of what is heard (bit c: channel c, its drums with it in
+    // rhythm mode): every sink of sound has them left out, and nothing else changes.
+    void set_muted(std::uint16_t channels);
+    std::uint16_t muted() const { return muted_; }
+
     machine::Cycles now() const { return pc_->now(); }
     std::uint64_t frames() const { return frames_; }
     // For the sinks that look inside the machine, and for the runs that set it up.
@@ -64,15 +69,18 @@ private:
     class Fanout;
     void on_retrace(const machine::ShownFrame& shown);
     void pass_sound();
+    void keep_voices_if_wanted();
 
     void (*entry_)();
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
     KeyFeed keys_{pc_->keyboard()};
     std::vector<Sink*> sinks_;
     std::vector<Sink*> sound_sinks_;
+    std::vector<Sink*> voice_sinks_;
     std::unique_ptr<Fanout> fanout_;
     Pacing* pacing_ = nullptr;
     bool halted_ = false;
+    std::uint16_t muted_ = 0;
     std::uint64_t frames_ = 0;
 };
 

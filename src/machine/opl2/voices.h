@@ -13,10 +13,10 @@
 namespace machine::opl2 {
 
 // After the channels, the drums, in the order of the channels they play on.
-inline constexpr int kBassDrum = kChannels;    // channel 6, both operators (slots 12, 15)
-inline constexpr int kHiHat = kChannels + 1;   // channel 7's first operator (slot 13)
+inline constexpr int kBassDrum = kChannels;       // channel 6, both operators (slots 12, 15)
+inline constexpr int kHiHat = kChannels + 1;      // channel 7's first operator (slot 13)
 inline constexpr int kSnareDrum = kChannels + 2;  // channel 7's second (slot 16)
-inline constexpr int kTomTom = kChannels + 3;  // channel 8's first (slot 14)
+inline constexpr int kTomTom = kChannels + 3;     // channel 8's first (slot 14)
 inline constexpr int kTopCymbal = kChannels + 4;  // channel 8's second (slot 17)
 inline constexpr int kVoices = kChannels + 5;
 
@@ -33,7 +33,8 @@ constexpr int channel_of_voice(int voice) {
 constexpr VoiceMask voices_of_channels(std::uint16_t channels) {
     VoiceMask voices = 0;
     for (int v = 0; v < kVoices; ++v)
-        if (channels & (1u << channel_of_voice(v))) voices = static_cast<VoiceMask>(voices | 1u << v);
+        if (channels & (1u << channel_of_voice(v)))
+            voices = static_cast<VoiceMask>(voices | 1u << v);
     return voices;
 }
 
