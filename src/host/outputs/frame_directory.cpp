@@ -20,8 +20,8 @@ void write_file(const std::filesystem::path& path, std::span<const unsigned char
 
 }  // namespace
 
-FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
-    : directory_(std::move(directory)), shape_(shape) {
+NewDirectory::NewDirectory(std::filesystem::path directory, const std::string& option)
+    : directory_(std::move(directory)) {
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
@@ -30,7 +30,7 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
     was_there_ = std::filesystem::exists(directory_, error);
     if (was_there_ && !(std::filesystem::is_directory(directory_, error) &&
                         std::filesystem::is_empty(directory_, error)))
-        throw UsageError("--frames " + directory_.string() +
+        throw UsageError(option + " " + directory_.string() +
                          ": exists and is not an empty directory");
 
     temporary_ = directory_;
@@ -38,13 +38,17 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
     std::filesystem::remove_all(temporary_, error);
     if (!std::filesystem::create_directory(temporary_, error))
         throw HostError("cannot create " + temporary_.string() + ": " + error.message());
-    listing_ = "frame\tretrace_cycle\tstart_address\n";
 }
 
-FrameDirectory::~FrameDirectory() {
+NewDirectory::~NewDirectory() {
     if (placed_) return;
     std::error_code ignored;
     std::filesystem::remove_all(temporary_, ignored);
+}
+
+FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
+    : NewDirectory(std::move(directory), "--frames"), shape_(shape) {
+    listing_ = "frame\tretrace_cycle\tstart_address\n";
 }
 
 std::string FrameDirectory::file_name(std::uint64_t frame_number) {
@@ -58,7 +62,7 @@ void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
     // The listener's frame is gone when it returns: the worker gets a copy.
     auto copy = std::make_shared<const machine::Frame>(frame);
     encoders.submit([copy, shape = shape_] { return encode_png(*copy, shape); },
-                    [path = temporary_ / file_name(frame.number)](WorkerPool::Bytes png) {
+                    [path = temporary() / file_name(frame.number)](WorkerPool::Bytes png) {
                         write_file(path, png);
                     });
     list(frame);
@@ -67,9 +71,8 @@ void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
 void FrameDirectory::add(const InspectedFrame& inspected, WorkerPool& encoders) {
     auto copy = std::make_shared<const InspectedFrame>(inspected);
     encoders.submit([copy] { return encode_png(*copy); },
-                    [path = temporary_ / file_name(inspected.frame.number)](WorkerPool::Bytes png) {
-                        write_file(path, png);
-                    });
+                    [path = temporary() / file_name(inspected.frame.number)](
+                        WorkerPool::Bytes png) { write_file(path, png); });
     list(inspected.frame);
 }
 
@@ -79,11 +82,11 @@ void FrameDirectory::list(const machine::Frame& frame) {
 }
 
 void FrameDirectory::finish() {
-    write_file(temporary_ / "frames.tsv",
+    write_file(temporary() / "frames.tsv",
                std::span(reinterpret_cast<const unsigned char*>(listing_.data()), listing_.size()));
 }
 
-void FrameDirectory::place() {
+void NewDirectory::place() {
     // rename() puts a directory in the place of an empty one.
     std::error_code error;
     std::filesystem::rename(temporary_, directory_, error);
@@ -91,7 +94,7 @@ void FrameDirectory::place() {
     placed_ = true;
 }
 
-void FrameDirectory::take_back() noexcept {
+void NewDirectory::take_back() noexcept {
     if (!placed_) return;
     std::error_code error, ignored;
     std::filesystem::rename(directory_, temporary_, error);

@@ -1,7 +1,7 @@
 // --frames DIR: every displayed frame as DIR/frame-NNNNNN.png, and DIR/frames.tsv listing
 // each frame's number, the clock cycle at the start of the retrace that ended it and the
 // start address it was shown from. The directory is filled under a temporary name and
-// appears, complete, only when it is placed (commit_together).
+// appears, complete, only when it is placed (commit_together); so is --channels's.
 #pragma once
 
 #include <filesystem>
@@ -14,16 +14,36 @@
 
 namespace host {
 
-class FrameDirectory final : public Output {
+// A directory that appears only when placed, filled until then under a temporary name
+// beside it. It may exist only as an empty directory: the files of an earlier run are
+// never mixed with, or silently replaced by, a new one. A symbolic link to one is followed.
+class NewDirectory : public Output {
 public:
-    // DIR may exist only as an empty directory: the frames of an earlier run are never
-    // mixed with, or silently replaced by, a new one. A symbolic link to one is followed.
+    // `option` names it in the error for a directory that is there and not empty.
+    NewDirectory(std::filesystem::path directory, const std::string& option);
+    virtual ~NewDirectory();
+    NewDirectory(const NewDirectory&) = delete;
+    NewDirectory& operator=(const NewDirectory&) = delete;
+
+    void finish() override {}
+    void place() override;
+    void take_back() noexcept override;
+
+    // Where its files are written until it is placed.
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+private:
+    std::filesystem::path directory_;
+    std::filesystem::path temporary_;
+    bool was_there_ = false;  // as an empty directory
+    bool placed_ = false;
+};
+
+class FrameDirectory final : public NewDirectory {
+public:
     // Each frame is written in `shape`: by default 320 x 200 with the pHYs of the 4:3
     // monitor.
     explicit FrameDirectory(std::filesystem::path directory, PngShape shape = {.vga_aspect = true});
-    ~FrameDirectory();
-    FrameDirectory(const FrameDirectory&) = delete;
-    FrameDirectory& operator=(const FrameDirectory&) = delete;
 
     // The frame is encoded and written on `encoders`, which must have finished before
     // finish() and be gone before this.
@@ -31,19 +51,13 @@ public:
     // The same, with the inspector's panel beside the picture.
     void add(const InspectedFrame& inspected, WorkerPool& encoders);
     void finish() override;  // writes the listing
-    void place() override;
-    void take_back() noexcept override;
 
     static std::string file_name(std::uint64_t frame_number);
 
 private:
-    std::filesystem::path directory_;
-    PngShape shape_;
-    std::filesystem::path temporary_;
     void list(const machine::Frame& frame);
+    PngShape shape_;
     std::string listing_;
-    bool was_there_ = false;  // as an empty directory
-    bool placed_ = false;
 };
 
 }  // namespace host

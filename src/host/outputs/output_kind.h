@@ -95,6 +95,7 @@ public:
 void refuse_orphan(bool given, bool asked, const std::string& option, const std::string& owner);
 
 std::unique_ptr<OutputKind> wav_output();
+std::unique_ptr<OutputKind> channels_output();
 std::unique_ptr<OutputKind> vgm_output();
 std::unique_ptr<OutputKind> frames_output();
 std::unique_ptr<OutputKind> screenshot_output();

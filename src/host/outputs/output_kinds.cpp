@@ -13,6 +13,7 @@ InspectedFrame inspected(const machine::ShownFrame& shown, const Inspector& insp
 std::vector<std::unique_ptr<OutputKind>> recorder_outputs() {
     std::vector<std::unique_ptr<OutputKind>> kinds;
     kinds.push_back(wav_output());
+    kinds.push_back(channels_output());
     kinds.push_back(vgm_output());
     kinds.push_back(frames_output());
     kinds.push_back(screenshot_output());

@@ -101,8 +101,9 @@ void Inspector::watch_machine(const machine::ShownFrame& shown) {
     m.frame = shown.number();
     m.clock = shown.retrace_cycle();
 
-    // The rate over the last second's retraces, or as many as there have been.
-    const std::pair<machine::Cycles, std::uint64_t> now{shown.retrace_cycle(), pc.timer_interrupts()};
+    // The rate over the last kRateFrames retraces, or as many as there have been.
+    const std::pair<machine::Cycles, std::uint64_t> now{shown.retrace_cycle(),
+                                                        pc.timer_interrupts()};
     const std::size_t slot = retraces_ % kRateFrames;
     const auto then = retraces_ >= kRateFrames ? interrupts_[slot] : interrupts_[0];
     interrupts_[slot] = now;

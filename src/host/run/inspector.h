@@ -34,6 +34,9 @@ public:
     void set_shown(bool shown);
     bool shown() const { return shown_; }
     void set_page(PanelPage page) { page_ = page; }
+    // The panel drawn again from what it showed last, on its page now: for a front end
+    // whose run stands still.
+    void redraw() { draw_panel(state_, page_, panel_); }
     PanelPage page() const { return page_; }
 
     // What the panel showed at the last retrace, and what was drawn from it.
@@ -58,8 +61,9 @@ private:
     std::pair<std::uint8_t, std::uint8_t> upcoming_{};  // order position and row
     std::pair<std::uint8_t, std::uint8_t> played_{};
     bool playing_ = false;
-    // Timer interrupts counted at each of the last second's retraces, with their times.
-    static constexpr std::size_t kRateFrames = 71;
+    // Timer interrupts counted at each of the last five seconds' retraces, with their
+    // times: over one second the count's last whole interrupt would move the rate by 1.
+    static constexpr std::size_t kRateFrames = 351;
     std::array<std::pair<machine::Cycles, std::uint64_t>, kRateFrames> interrupts_{};
     std::uint64_t retraces_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "host/io/interrupt.h"
 #include "host/io/output_file.h"
 #include "host/io/progress.h"
+#include "host/outputs/voice_wavs.h"
 #include "machine/clock.h"
 #include "machine/opl2/synth.h"
 
@@ -96,8 +97,11 @@ std::string describe_skipped(const VgmContents& contents) {
 }  // namespace
 
 void render_vgm(std::span<const std::uint8_t> file,
-                const std::function<void(std::span<const std::int16_t>)>& sink) {
+                const std::function<void(std::span<const std::int16_t>)>& sink,
+                const std::function<void(const machine::opl2::VoiceSamples&)>& voices) {
     machine::opl2::Synth synth;
+    machine::opl2::VoiceSamples made;
+    if (voices) synth.set_voice_output(&made);
     std::array<std::int16_t, 4096> buffer{};
     std::uint64_t log_time = 0;  // in log samples
     std::uint64_t rendered = 0;  // in chip samples
@@ -107,6 +111,10 @@ void render_vgm(std::span<const std::uint8_t> file,
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - rendered, buffer.size()));
             synth.generate(std::span(buffer.data(), n));
+            if (voices) {
+                voices(made);
+                for (auto& voice : made) voice.clear();
+            }
             sink(std::span<const std::int16_t>(buffer.data(), n));
             rendered += n;
         }
@@ -157,7 +165,8 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file) {
 }
 
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings, bool progress) {
+             std::ostream& warnings, bool progress,
+             const std::optional<std::filesystem::path>& channels) {
     check_rate_option(rate);
     // Renaming the WAV into place would take the log with it.
     std::error_code not_there;
@@ -194,6 +203,10 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     const InterruptHandlers handlers;
     OutputFile output(out);
     WavWriter wav(output, rate);
+    std::optional<VoiceWavs> voice_wavs;
+    if (channels)
+        voice_wavs.emplace(*channels, "--channels", in.stem().string(),
+                           "retrace-tool vgm2wav (libsndfile)", std::nullopt);
     Resampler resampler(static_cast<int>(kChipRate), rate,
                         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
     // The header's count of samples says how long the log plays, if it is right.
@@ -201,16 +214,28 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
         vgm::u32(file.bytes, vgm::kTotalSamplesField) / static_cast<double>(vgm::kSampleRate);
     Progress shown(progress ? stderr : nullptr, "rendering", length);
     std::uint64_t rendered = 0;
-    render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
-        throw_if_interrupted();
-        resampler.write(samples);
-        rendered += samples.size();
-        shown.at(static_cast<double>(rendered) / kChipRate);
-    });
+    const auto write_voices = [&](const machine::opl2::VoiceSamples& voices) {
+        voice_wavs->write(voices);
+    };
+    render_vgm(
+        file.bytes,
+        [&](std::span<const std::int16_t> samples) {
+            throw_if_interrupted();
+            resampler.write(samples);
+            rendered += samples.size();
+            shown.at(static_cast<double>(rendered) / kChipRate);
+        },
+        voice_wavs ? std::function<void(const machine::opl2::VoiceSamples&)>(write_voices)
+                   : nullptr);
     resampler.finish();
     wav.finish();
     throw_if_interrupted();
-    output.commit();
+    if (!voice_wavs) {
+        output.commit();
+        return;
+    }
+    voice_wavs->finish();
+    commit_together({&output, &voice_wavs->directory()});
 }
 
 }  // namespace host

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "machine/clock.h"
+#include "machine/opl2/voices.h"
 
 namespace host {
 
@@ -19,8 +21,11 @@ namespace host {
 // output sample floor(t x 49,716 / 44,100); the output ends at the end command's time.
 // Throws UsageError, naming the offset or the header field, for a file that is not VGM,
 // has a bad data offset, or holds a command that is unknown or cut short.
+// With `voices`, each voice's samples (machine/opl2/voices.h) go to it too, block by block
+// beside the mix, before the mix's block.
 void render_vgm(std::span<const std::uint8_t> file,
-                const std::function<void(std::span<const std::int16_t>)>& sink);
+                const std::function<void(std::span<const std::int16_t>)>& sink,
+                const std::function<void(const machine::opl2::VoiceSamples&)>& voices = {});
 
 // What a log holds for the chip rendered and for the others, found as render_vgm would
 // find it (with the same errors).
@@ -39,7 +44,10 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // read_vgm_file or render_vgm refuses, and a log with no writes for the YM3812 while it
 // has commands for other chips or names no YM3812 in its header. With `progress`, a long
 // log shows a progress line on standard error.
+// With `channels`, each voice's sound also goes into that directory, as record --channels
+// writes it (host/outputs/voice_wavs.h), placed together with OUT.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings, bool progress = false);
+             std::ostream& warnings, bool progress = false,
+             const std::optional<std::filesystem::path>& channels = {});
 
 }  // namespace host

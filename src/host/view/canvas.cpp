@@ -53,7 +53,8 @@ void draw_scaled(const IndexedImage& image, const Palette& palette, int scale, v
             std::memcpy(target, line - pitch, static_cast<std::size_t>(width) * 4);
             continue;
         }
-        const std::uint8_t* source = &image.pixels[static_cast<std::size_t>(y / scale * image.width)];
+        const std::uint8_t* source =
+            &image.pixels[static_cast<std::size_t>(y / scale * image.width)];
         for (int x = 0; x < width; ++x) target[x] = argb[source[x / scale]];
     }
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/view/font.h"
 #include "host/view/inks.h"
@@ -98,9 +98,9 @@ void draw_scope(Canvas& canvas, Rect area, std::span<const std::int16_t> history
         // Each column shows the samples it covers, from the lowest to the highest.
         const std::size_t from = start + static_cast<std::size_t>(x) * kScopeWindow /
                                              static_cast<std::size_t>(area.width);
-        const std::size_t to = std::max(from + 1, start + static_cast<std::size_t>(x + 1) *
-                                                              kScopeWindow /
-                                                              static_cast<std::size_t>(area.width));
+        const std::size_t to =
+            std::max(from + 1, start + static_cast<std::size_t>(x + 1) * kScopeWindow /
+                                           static_cast<std::size_t>(area.width));
         int low = previous, high = previous;
         for (std::size_t i = from; i < to && i < history.size(); ++i) {
             const int y = middle - std::clamp(int{history[i]} * half / full_scale, -half, half);
@@ -237,7 +237,10 @@ void draw_channels(const ChipState& chip, Canvas& canvas, Rect area) {
     static constexpr const char* kLabels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
     const int melodic = rhythm ? 6 : opl2::kChannels;
     for (int c = 0; c < melodic; ++c)
-        rows.push_back({kLabels[c], c, c, {opl2::modulator_slot(c), opl2::carrier_slot(c)},
+        rows.push_back({kLabels[c],
+                        c,
+                        c,
+                        {opl2::modulator_slot(c), opl2::carrier_slot(c)},
                         pitch_of(chip, c).key_on});
     if (rhythm) {
         rows.push_back({"BD", opl2::kBassDrum, 6, {12, 15}, bd.bass_drum()});
@@ -250,7 +253,8 @@ void draw_channels(const ChipState& chip, Canvas& canvas, Rect area) {
     for (int i = 0; i < count; ++i) {
         const int top = area.y + i * area.height / count;
         const int bottom = area.y + (i + 1) * area.height / count;
-        draw_row(chip, canvas, {area.x, top, area.width, bottom - top}, rows[static_cast<std::size_t>(i)]);
+        draw_row(chip, canvas, {area.x, top, area.width, bottom - top},
+                 rows[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -316,9 +320,9 @@ void draw_registers(const ChipState& chip, Canvas& canvas, Rect area) {
             const opl2::RegE0 rE0{reg(chip, ym3812::kWaveSelect + offset)};
             l.text(0, number(c + 1, 2) + (carrier ? "  2" : "  1"));
             int column = 7;
-            for (const unsigned base : {ym3812::kAmVibEgKsrMult, ym3812::kKslTotalLevel,
-                                        ym3812::kAttackDecay, ym3812::kSustainRelease,
-                                        ym3812::kWaveSelect}) {
+            for (const unsigned base :
+                 {ym3812::kAmVibEgKsrMult, ym3812::kKslTotalLevel, ym3812::kAttackDecay,
+                  ym3812::kSustainRelease, ym3812::kWaveSelect}) {
                 l.value(column, base + offset);
                 column += 3;
             }

@@ -16,18 +16,24 @@ void compose_inspected(const machine::Frame& frame, const IndexedImage& panel, I
             continue;
         }
         if (y % kPictureScaleY == 0) {
-            const std::uint8_t* source = &frame.pixels[static_cast<std::size_t>(y / kPictureScaleY) * Frame::kWidth];
+            const std::uint8_t* source =
+                &frame.pixels[static_cast<std::size_t>(y / kPictureScaleY) * Frame::kWidth];
             std::uint8_t* p = line;
-            for (int x = 0; x < Frame::kWidth; ++x) p = std::fill_n(p, kPictureScaleX, source[x] & 15);
+            for (int x = 0; x < Frame::kWidth; ++x)
+                p = std::fill_n(p, kPictureScaleX, source[x] & 15);
         } else {
-            std::memcpy(line, line - width, static_cast<std::size_t>(Frame::kWidth * kPictureScaleX));
+            std::memcpy(line, line - width,
+                        static_cast<std::size_t>(Frame::kWidth * kPictureScaleX));
         }
         std::uint8_t* right = line + Frame::kWidth * kPictureScaleX;
         if (y % kInspectedPanelScale == 0) {
-            const std::uint8_t* source = &panel.pixels[static_cast<std::size_t>(y / kInspectedPanelScale * panel.width)];
-            for (int x = 0; x < panel.width; ++x) right = std::fill_n(right, kInspectedPanelScale, source[x]);
+            const std::uint8_t* source =
+                &panel.pixels[static_cast<std::size_t>(y / kInspectedPanelScale * panel.width)];
+            for (int x = 0; x < panel.width; ++x)
+                right = std::fill_n(right, kInspectedPanelScale, source[x]);
         } else {
-            std::memcpy(right, right - width, static_cast<std::size_t>(panel.width * kInspectedPanelScale));
+            std::memcpy(right, right - width,
+                        static_cast<std::size_t>(panel.width * kInspectedPanelScale));
         }
     }
 }

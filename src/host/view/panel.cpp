@@ -32,7 +32,9 @@ std::string hex2(unsigned value) {
     return text;
 }
 
-void rule(Canvas& canvas, int y) { canvas.fill({kMargin, y, kPanelWidth - 2 * kMargin, 1}, ink::kRule); }
+void rule(Canvas& canvas, int y) {
+    canvas.fill({kMargin, y, kPanelWidth - 2 * kMargin, 1}, ink::kRule);
+}
 
 void draw_player(const PlayerView& player, Canvas& canvas) {
     int x = canvas.text(kMargin, kPlayerAt, "PLAYER", ink::kTitle);
@@ -41,10 +43,9 @@ void draw_player(const PlayerView& player, Canvas& canvas) {
         return;
     }
     char status[128];
-    std::snprintf(status, sizeof status,
-                  "order %u/%u  pattern %u  row %u  tick %u/%u  channels %u", player.order_pos,
-                  player.last_order, player.pattern, player.row, player.tick, player.speed,
-                  player.channel_count);
+    std::snprintf(status, sizeof status, "order %u/%u  pattern %u  row %u  tick %u/%u  channels %u",
+                  player.order_pos, player.last_order, player.pattern, player.row, player.tick,
+                  player.speed, player.channel_count);
     canvas.text(x + 2 * kChar, kPlayerAt, status, ink::kText);
 
     // The columns are the module's cells in order; cell k plays on chip channel
@@ -68,7 +69,8 @@ void draw_player(const PlayerView& player, Canvas& canvas) {
             const std::string text = cell_text(cell);
             const int at = kCellsAt + k * kCellPitch;
             canvas.text(at, y, text.substr(0, 3), cell.note ? ink::kText : ink::kDim);
-            canvas.text(at + 4 * kChar, y, text.substr(4, 2), cell.instrument ? ink::kInstrument : ink::kDim);
+            canvas.text(at + 4 * kChar, y, text.substr(4, 2),
+                        cell.instrument ? ink::kInstrument : ink::kDim);
             const bool effect = (cell.effect & 0x0F) != 0 || cell.param != 0;
             canvas.text(at + 7 * kChar, y, text.substr(7, 3), effect ? ink::kEffect : ink::kDim);
         }
@@ -137,14 +139,16 @@ void draw_panel(const PanelState& state, PanelPage page, IndexedImage& out) {
         x = canvas.text(x + 2 * kChar, kPlayerAt, "as written; lit:", ink::kDim);
         canvas.fill({x + kChar - 1, kPlayerAt, 4 * kChar + 2, kLine}, ink::kWritten);
         canvas.text(x + kChar, kPlayerAt, "written in the last frame", ink::kText);
-        draw_registers(state.chip, canvas, {kMargin, kPlayerAt + kLine + 8, kPanelWidth - 2 * kMargin,
-                                            kMachineAt - kPlayerAt - kLine - 8});
+        draw_registers(state.chip, canvas,
+                       {kMargin, kPlayerAt + kLine + 8, kPanelWidth - 2 * kMargin,
+                        kMachineAt - kPlayerAt - kLine - 8});
     } else {
         draw_player(state.player, canvas);
         rule(canvas, kChipAt - 5);
         draw_chip_title(state.chip, canvas, "CHIP");
-        draw_channels(state.chip, canvas,
-                      {kMargin, kChannelsAt, kPanelWidth - 2 * kMargin, kMachineAt - kChannelsAt - 6});
+        draw_channels(
+            state.chip, canvas,
+            {kMargin, kChannelsAt, kPanelWidth - 2 * kMargin, kMachineAt - kChannelsAt - 6});
     }
     rule(canvas, kMachineAt - 4);
     draw_machine(state.machine, canvas);

@@ -24,7 +24,7 @@ struct PlayerView {
     bool started = false;  // no row has been played before the player starts
     // The row being played, and how many of its `speed` ticks have been.
     std::uint8_t order_pos = 0, last_order = 0, pattern = 0, row = 0, tick = 0, speed = 0;
-    std::uint8_t channel_count = 0;  // the module's
+    std::uint8_t channel_count = 0;    // the module's
     std::uint8_t played_channels = 0;  // its first cells, on chip channels played - 1 down to 0
     struct Cell {
         std::uint8_t note = 0, instrument = 0, effect = 0, param = 0;
@@ -39,8 +39,8 @@ struct PlayerView {
 
 struct MachineView {
     std::uint32_t timer_divisor = 0x10000;
-    double interrupts_per_second = 0.0;  // over the last second of virtual time
-    std::uint16_t start_address = 0;     // as the frame was shown from
+    double interrupts_per_second = 0.0;    // over the last seconds of virtual time
+    std::uint16_t start_address = 0;       // as the frame was shown from
     int page_shown = -1, page_drawn = -1;  // the program's pages 0 and 1; -1 for neither
     std::array<Rgb8, 16> palette{};        // what the 16 pixel values show
     std::uint64_t frame = 0;
