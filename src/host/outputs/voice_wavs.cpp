@@ -33,8 +33,8 @@ VoiceWavs::VoiceWavs(const std::filesystem::path& directory, const std::string& 
         Voice& voice = voices_[static_cast<std::size_t>(v)];
         voice.file = std::make_unique<OutputFile>(directory_.temporary() / file_name(v));
         voice.wav = std::make_unique<WavWriter>(*voice.file, machine::kSampleRate, most_samples);
-        const std::string name = v < opl2::kChannels ? "channel " + std::to_string(v + 1)
-                                                     : std::string(drum_name(v));
+        const std::string name =
+            v < opl2::kChannels ? "channel " + std::to_string(v + 1) : std::string(drum_name(v));
         voice.wav->tag(title + ": " + name, software);
     }
 }
