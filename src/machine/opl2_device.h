@@ -38,9 +38,12 @@ public:
     bool keeps_voices() const { return synth_.keeps_voices(); }
     // The voices rendered since the last call, each as long as the samples.
     opl2::VoiceSamples take_voices();
-    // The voices that are heard, in the samples; the chip and its voices are the same
-    // whoever is.
-    void set_heard(opl2::VoiceMask voices) { synth_.set_heard(voices); }
+    // The voices that are heard in the samples from `now` on; the chip and its voices are
+    // the same whoever is.
+    void set_heard(Cycles now, opl2::VoiceMask voices) {
+        render_until(now);
+        synth_.set_heard(voices);
+    }
     // For whoever shows the chip's state.
     const opl2::Synth& synth() const { return synth_; }
     // Each write as it is made. Nothing is kept here: a run of hours would hold them all.

@@ -102,7 +102,8 @@ void Run::keep_voices_if_wanted() {
 
 void Run::set_muted(std::uint16_t channels) {
     muted_ = static_cast<std::uint16_t>(channels & ((1u << machine::opl2::kChannels) - 1));
-    pc_->opl2().set_heard(machine::opl2::kAllVoices & ~machine::opl2::voices_of_channels(muted_));
+    pc_->opl2().set_heard(pc_->now(),
+                          machine::opl2::kAllVoices & ~machine::opl2::voices_of_channels(muted_));
 }
 
 }  // namespace host

@@ -55,8 +55,9 @@ public:
     void set_halted(bool halted) { halted_ = halted; }
     bool halted() const { return halted_; }
 
-    // The chip's channels left out of what is heard (bit c: channel c, its drums with it in
-    // rhythm mode): every sink of sound has them left out, and nothing else changes.
+    // The chip's channels left out of what is heard from now on (bit c: channel c, its
+    // drums with it in rhythm mode): every sink of sound has them left out, and nothing
+    // else changes.
     void set_muted(std::uint16_t channels);
     std::uint16_t muted() const { return muted_; }
 

@@ -291,8 +291,12 @@ void draw_registers(const ChipState& chip, Canvas& canvas, Rect area) {
                       on_off(bd.snare_drum()) + " TOM " + on_off(bd.tom_tom()) + " TC " +
                       on_off(bd.top_cymbal()) + " HH " + on_off(bd.hi_hat()));
     }
+    // Each table's heading is made with the widths of its columns.
     y += kLine / 2;
-    line().text(0, "ch  A0 B0 C0   F-num block key  FB  CNT", ink::kTitle);
+    char text[96];
+    std::snprintf(text, sizeof text, "ch  A0 B0 C0 %6s %5s %4s %3s  %s", "F-num", "block", "key",
+                  "FB", "CNT");
+    line().text(0, text, ink::kTitle);
     for (int c = 0; c < opl2::kChannels; ++c) {
         RegisterLine l = line();
         const auto channel = static_cast<unsigned>(c);
@@ -302,13 +306,15 @@ void draw_registers(const ChipState& chip, Canvas& canvas, Rect area) {
         l.value(4, ym3812::kFnumLow + channel);
         l.value(7, ym3812::kKeyOnBlockFnum + channel);
         l.value(10, ym3812::kFeedbackConnection + channel);
-        l.text(14, number(pitch.fnum, 6) + number(pitch.block, 6) + "  " +
-                       (pitch.key_on ? "on " : "off") + number(c0.feedback(), 4) + "  " +
-                       (c0.additive() ? "additive" : "FM"));
+        std::snprintf(text, sizeof text, "%6u %5u %4s %3u  %s", pitch.fnum, pitch.block,
+                      on_off(pitch.key_on), c0.feedback(), c0.additive() ? "additive" : "FM");
+        l.text(13, text);
     }
     y += kLine / 2;
-    line().text(0, "ch op  20 40 60 80 E0   AR DR SL RR  TL KSL MULT KSR EGT VIB AM  WS",
-                ink::kTitle);
+    constexpr const char* kOperatorColumns = "%3s%3s%3s%3s %3s %3s %5s %3s %3s %3s %3s %3s";
+    std::snprintf(text, sizeof text, kOperatorColumns, "AR", "DR", "SL", "RR", "TL", "KSL", "MULT",
+                  "KSR", "EGT", "VIB", "AM", "WS");
+    line().text(0, std::string("ch op  20 40 60 80 E0 ") + text, ink::kTitle);
     for (int c = 0; c < opl2::kChannels; ++c)
         for (const bool carrier : {false, true}) {
             RegisterLine l = line();
@@ -326,15 +332,14 @@ void draw_registers(const ChipState& chip, Canvas& canvas, Rect area) {
                 l.value(column, base + offset);
                 column += 3;
             }
-            l.text(23, number(r60.attack_rate(), 3) + number(r60.decay_rate(), 3) +
-                           number(r80.sustain_level(), 3) + number(r80.release_rate(), 3) +
-                           number(r40.total_level(), 4) + number(r40.key_scale_level(), 4));
-            char rest[48];
-            std::snprintf(rest, sizeof rest, "%5s %3s %3s %3s %3s %3d",
-                          multiplier(r20.multiplier()).c_str(), on_off(r20.key_scale_rate()),
-                          on_off(r20.sustained()), on_off(r20.vibrato()), on_off(r20.tremolo()),
-                          rE0.waveform());
-            l.text(45, rest);
+            const auto n = [](unsigned v) { return std::to_string(v); };
+            std::snprintf(text, sizeof text, kOperatorColumns, n(r60.attack_rate()).c_str(),
+                          n(r60.decay_rate()).c_str(), n(r80.sustain_level()).c_str(),
+                          n(r80.release_rate()).c_str(), n(r40.total_level()).c_str(),
+                          n(r40.key_scale_level()).c_str(), multiplier(r20.multiplier()).c_str(),
+                          on_off(r20.key_scale_rate()), on_off(r20.sustained()),
+                          on_off(r20.vibrato()), on_off(r20.tremolo()), n(rE0.waveform()).c_str());
+            l.text(22, text);
         }
 }
 

@@ -137,7 +137,7 @@ void draw_panel(const PanelState& state, PanelPage page, IndexedImage& out) {
     if (page == PanelPage::registers) {
         int x = canvas.text(kMargin, kPlayerAt, "CHIP REGISTERS", ink::kTitle);
         x = canvas.text(x + 2 * kChar, kPlayerAt, "as written; lit:", ink::kDim);
-        canvas.fill({x + kChar - 1, kPlayerAt, 4 * kChar + 2, kLine}, ink::kWritten);
+        canvas.fill({x + kChar - 1, kPlayerAt, 7 * kChar + 2, kLine}, ink::kWritten);
         canvas.text(x + kChar, kPlayerAt, "written in the last frame", ink::kText);
         draw_registers(state.chip, canvas,
                        {kMargin, kPlayerAt + kLine + 8, kPanelWidth - 2 * kMargin,
