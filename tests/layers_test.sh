@@ -26,7 +26,7 @@ may_see() {
         host/view) echo "machine platform" ;;
         host/run) echo "machine platform $program" ;;
         host/formats) echo "host/io host/view machine platform" ;;
-        host/play) echo "host/formats host/io host/view machine platform" ;;
+        host/play) echo "host/run host/formats host/io host/view machine platform" ;;
         host/outputs) echo "host/run host/formats host/io host/view machine platform" ;;
         host/tools) echo "host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
         host/window) echo "host/tools host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;

@@ -48,11 +48,11 @@ Bytes vgm(const Log& log) {
 // Channel `c`'s carrier keyed at full level, at F-number `f`.
 Bytes tone(int c, std::uint8_t f, std::uint8_t command = 0x5A) {
     const auto op = static_cast<std::uint8_t>((c % 3) + 8 * (c / 3) + 3);
-    return {command, static_cast<std::uint8_t>(0x20 + op), 0x21, command,
-            static_cast<std::uint8_t>(0x40 + op), 0x00, command,
-            static_cast<std::uint8_t>(0x60 + op), 0xF0, command,
-            static_cast<std::uint8_t>(0xA0 + c), f, command,
-            static_cast<std::uint8_t>(0xB0 + c), 0x32};
+    return {command, static_cast<std::uint8_t>(0x20 + op), 0x21,
+            command, static_cast<std::uint8_t>(0x40 + op), 0x00,
+            command, static_cast<std::uint8_t>(0x60 + op), 0xF0,
+            command, static_cast<std::uint8_t>(0xA0 + c),  f,
+            command, static_cast<std::uint8_t>(0xB0 + c),  0x32};
 }
 
 Bytes key_off(int c) { return {0x5A, static_cast<std::uint8_t>(0xB0 + c), 0x12}; }
@@ -86,7 +86,7 @@ Log looped() {
     log.commands = join({tone(0, 0x80), wait(20'000)});
     log.loop_at = log.commands.size();
     const Bytes loop = join({key_off(1), wait(3), tone(1, 0x60), wait(10'000), key_off(2), wait(3),
-                                tone(2, 0x90), wait(12'345)});
+                             tone(2, 0x90), wait(12'345)});
     log.commands.insert(log.commands.end(), loop.begin(), loop.end());
     log.commands.push_back(0x66);
     return log;
@@ -97,8 +97,8 @@ Log unrolled(unsigned passes) {
     Log log;
     log.commands = join({tone(0, 0x80), wait(20'000)});
     for (unsigned i = 0; i < passes; ++i) {
-        const Bytes loop = join({key_off(1), wait(3), tone(1, 0x60), wait(10'000), key_off(2), wait(3),
-                                tone(2, 0x90), wait(12'345)});
+        const Bytes loop = join({key_off(1), wait(3), tone(1, 0x60), wait(10'000), key_off(2),
+                                 wait(3), tone(2, 0x90), wait(12'345)});
         log.commands.insert(log.commands.end(), loop.begin(), loop.end());
     }
     log.commands.push_back(0x66);
@@ -175,12 +175,16 @@ TEST(LogPlayer, ASeekLandsOnTheSamplesAPlayThroughMakesThere) {
     const auto whole = play(log, {.loops = 1, .fade = 0});
     host::LogPlayer player(log, {.loops = 1, .fade = 0});
     std::vector<std::int16_t> out(777);
-    // Forward past kept states, back to before the first, back again, and forward.
+    // Forward past kept states, back to before the first, back again, forward into the
+    // states the look ahead kept, and past them.
+    player.look_ahead(100);
     for (const std::uint64_t to : {600'000u, 12'345u, 300'001u, 248'580u, 800'000u}) {
+        if (to == 248'580u) player.look_ahead(400'000);
         player.seek(to);
         ASSERT_EQ(player.position(), to);
         ASSERT_EQ(player.render(out), out.size());
-        EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin() + static_cast<std::ptrdiff_t>(to)))
+        EXPECT_TRUE(
+            std::equal(out.begin(), out.end(), whole.begin() + static_cast<std::ptrdiff_t>(to)))
             << to;
     }
     player.seek(10'000'000);
@@ -223,11 +227,14 @@ TEST(LogPlayer, ALogOfTwoChipsPlaysTheFirstLeftAndTheSecondRight) {
 
 TEST(LogPlayer, TheTagsEnglishStringsAreReadAsUtf8) {
     Log log = unrolled(1);
-    const std::u16string strings[11] = {u"T\u00eftle", u"J", u"Game", u"J", u"PC", u"J",
-                                        u"\u00c4uthor \U0001F3B5", u"J", u"1994", u"x", u"notes"};
+    const std::u16string strings[11] = {
+        u"T\u00eftle", u"J",    u"Game", u"J",    u"PC", u"J", u"\u00c4uthor \U0001F3B5",
+        u"J",          u"1994", u"x",    u"notes"};
     Bytes text;
     for (const std::u16string& s : strings) {
-        for (const char16_t c : s) text.insert(text.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)});
+        for (const char16_t c : s)
+            text.insert(text.end(),
+                        {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)});
         text.insert(text.end(), {0, 0});
     }
     log.gd3 = {'G', 'd', '3', ' ', 0, 1, 0, 0, 0, 0, 0, 0};

@@ -61,8 +61,7 @@ bool read_utf16(std::span<const std::uint8_t> file, std::size_t& at, std::size_t
         char32_t c = unit(at);
         at += 2;
         if (c == 0) return true;
-        if (c >= 0xD800 && c < 0xDC00 && at + 2 <= end && unit(at) >= 0xDC00 &&
-            unit(at) < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && at + 2 <= end && unit(at) >= 0xDC00 && unit(at) < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (unit(at) - 0xDC00);
             at += 2;
         } else if (c >= 0xD800 && c < 0xE000) {
@@ -95,9 +94,9 @@ Gd3Tag read_gd3(std::span<const std::uint8_t> file) {
     if (file.size() < vgm::kGd3OffsetField + 4) return tag;
     const std::uint32_t relative = vgm::u32(file, vgm::kGd3OffsetField);
     const std::uint64_t at = vgm::kGd3OffsetField + std::uint64_t{relative};
-    if (relative == 0 || at + 12 > file.size() || vgm::u32(file, at) != vgm::kGd3Magic)
-        return tag;
-    const std::uint64_t end = std::min<std::uint64_t>(file.size(), at + 12 + vgm::u32(file, at + 8));
+    if (relative == 0 || at + 12 > file.size() || vgm::u32(file, at) != vgm::kGd3Magic) return tag;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(file.size(), at + 12 + vgm::u32(file, at + 8));
     std::size_t next = static_cast<std::size_t>(at + 12);
     std::string* const english[] = {&tag.title, &tag.game, &tag.system, &tag.author};
     std::string ignored;

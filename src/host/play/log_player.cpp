@@ -15,7 +15,8 @@ void check_play_options(const PlayOptions& options) {
 
 LogPlayer::LogPlayer(const VgmLog& log, PlayOptions options) : log_(log), options_(options) {
     state_.cursor = log_.start();
-    fetch();
+    fetch(state_);
+    kept_.push_back(state_);
 }
 
 std::optional<std::uint64_t> LogPlayer::length_with(bool forever) const {
@@ -33,8 +34,7 @@ bool LogPlayer::ended() const {
     return end && state_.position >= *end;
 }
 
-void LogPlayer::fetch() {
-    State& s = state_;
+void LogPlayer::fetch(State& s) const {
     s.pending = log_.next(s.cursor);
     s.due = sample_at(s.pass_offset + s.cursor.time);
 }
@@ -49,22 +49,24 @@ std::int16_t LogPlayer::faded(std::int32_t sample, std::uint64_t at, std::uint64
     return static_cast<std::int16_t>(std::lround(sample * gain));
 }
 
-std::size_t LogPlayer::render(std::span<std::int16_t> out) {
+std::size_t LogPlayer::render(std::span<std::int16_t> out) { return render(state_, out); }
+
+std::size_t LogPlayer::render(State& s, std::span<std::int16_t> out) {
     const unsigned n_channels = channels();
     const std::size_t frames = out.size() / n_channels;
     const std::optional<std::uint64_t> end = length();
     // Only the last seconds of a log that loops a given number of times are faded.
     const bool fading = end && log_.loop() && options_.fade > 0.0;
-    State& s = state_;
     std::size_t made = 0;
     while (made < frames) {
         if (s.position % kKeepEvery == 0 && s.position / kKeepEvery == kept_.size())
             kept_.push_back(s);
         while (s.due <= s.position) {
             if (s.pending) {
-                s.synths[s.pending->chip].write_before_next_sample(s.pending->reg, s.pending->value);
+                s.synths[s.pending->chip].write_before_next_sample(s.pending->reg,
+                                                                   s.pending->value);
                 s.registers[s.pending->chip][s.pending->reg] = s.pending->value;
-                fetch();
+                fetch(s);
                 continue;
             }
             // The end of a pass: on through the loop, if another pass is to come.
@@ -73,14 +75,14 @@ std::size_t LogPlayer::render(std::span<std::int16_t> out) {
             s.pass_offset += log_.end_time() - loop->time;
             s.cursor = *loop;
             ++s.pass;
-            fetch();
+            fetch(s);
         }
         std::uint64_t until = (s.position / kKeepEvery + 1) * kKeepEvery;
         if (s.due > s.position) until = std::min(until, s.due);
         if (end) until = std::min(until, *end);
         if (until <= s.position) break;  // the end
-        const auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(until - s.position, frames - made));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(until - s.position, frames - made));
         for (unsigned c = 0; c < n_channels; ++c) {
             scratch_[c].resize(n);
             s.synths[c].generate(scratch_[c]);
@@ -98,16 +100,24 @@ std::size_t LogPlayer::render(std::span<std::int16_t> out) {
 
 void LogPlayer::seek(std::uint64_t target) {
     if (const std::optional<std::uint64_t> end = length()) target = std::min(target, *end);
-    if (target < state_.position) {
-        const std::size_t k =
-            std::min<std::size_t>(static_cast<std::size_t>(target / kKeepEvery), kept_.size() - 1);
-        state_ = kept_[k];
-    }
+    const std::size_t k =
+        std::min<std::size_t>(static_cast<std::size_t>(target / kKeepEvery), kept_.size() - 1);
+    if (target < state_.position || kept_[k].position > state_.position) state_ = kept_[k];
     std::vector<std::int16_t> skipped(4096 * channels());
     while (state_.position < target) {
         const auto frames =
             static_cast<std::size_t>(std::min<std::uint64_t>(target - state_.position, 4096));
         if (render(std::span(skipped.data(), frames * channels())) == 0) break;
+    }
+}
+
+void LogPlayer::look_ahead(std::uint64_t frames) {
+    if (!scout_ || scout_->position < kept_.back().position) scout_ = kept_.back();
+    std::vector<std::int16_t> unheard(4096 * channels());
+    while (frames > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096));
+        if (render(*scout_, std::span(unheard.data(), n * channels())) == 0) return;
+        frames -= n;
     }
 }
 

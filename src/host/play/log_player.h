@@ -47,9 +47,13 @@ public:
     // From now on the loop plays for ever, with no fade; or back to the options' loops.
     void set_forever(bool forever) { forever_ = forever; }
     bool forever() const { return forever_; }
-    // Goes to `target` chip samples from the start (at most the length): on from here, or
-    // from the last state kept at or before it.
+    // Goes to `target` chip samples from the start (at most the length): from the last state
+    // kept at or before it, or on from here if that is nearer.
     void seek(std::uint64_t target);
+    // Plays up to `frames` on, unheard, from the furthest state kept, keeping states as it
+    // goes: for the time a front end would sleep, so that a seek forward finds a state
+    // near its target too. Changes nothing that render() gives.
+    void look_ahead(std::uint64_t frames);
 
     // The registers of chip `chip` as the log has written them up to position().
     const std::array<std::uint8_t, 256>& registers(unsigned chip) const {
@@ -57,9 +61,10 @@ public:
     }
     const machine::opl2::Synth& synth(unsigned chip) const { return state_.synths[chip]; }
 
-    // A state is kept this often, in chip samples: a seek back re-renders at most this
-    // much (about 12 ms of work at the synthesizer's speed).
-    static constexpr std::uint64_t kKeepEvery = 5 * kChipRate;
+    // A state is kept this often, in chip samples: a seek to where the play or its look
+    // ahead has been re-renders at most this much (about 3 ms of work at the synthesizer's
+    // speed). A state is some 5 KB: an hour's log keeps 18 MB.
+    static constexpr std::uint64_t kKeepEvery = kChipRate;
 
 private:
     struct State {
@@ -69,12 +74,15 @@ private:
         std::uint64_t pass_offset = 0;  // log time before this pass's cursor time
         unsigned pass = 0;              // passes begun after the first, through the loop
         std::optional<LogWrite> pending;
-        std::uint64_t due = 0;  // the chip sample the pending write, or the pass's end, comes before
+        std::uint64_t due =
+            0;  // the chip sample the pending write, or the pass's end, comes before
         std::uint64_t position = 0;
     };
 
+    // Plays `s` on into `out`, keeping states as it goes; returns the frames made.
+    std::size_t render(State& s, std::span<std::int16_t> out);
     // The next write, or the end of this pass, from the cursor on.
-    void fetch();
+    void fetch(State& s) const;
     std::uint64_t sample_at(std::uint64_t log_time) const { return log_time * kChipRate / 44'100; }
     std::optional<std::uint64_t> length_with(bool forever) const;
     std::int16_t faded(std::int32_t sample, std::uint64_t at, std::uint64_t length) const;
@@ -83,7 +91,8 @@ private:
     PlayOptions options_;
     bool forever_ = false;
     State state_;
-    std::vector<State> kept_;  // kept_[k] at position k x kKeepEvery
+    std::vector<State> kept_;     // kept_[k] at position k x kKeepEvery
+    std::optional<State> scout_;  // the look ahead's
     std::vector<std::int16_t> scratch_[2];
 };
 

@@ -13,6 +13,7 @@
 #include "host/io/interrupt.h"
 #include "host/io/output_file.h"
 #include "host/io/progress.h"
+#include "host/play/log_file.h"
 #include "host/play/log_player.h"
 #include "machine/clock.h"
 
@@ -38,33 +39,8 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     if (std::filesystem::equivalent(in, out, not_there))
         throw UsageError(out.string() + " is the input itself; name another output");
 
-    const VgmFile file = read_vgm_file(in);
-    const std::string name = in.string() + (file.inflated ? " (inflated)" : "");
-    std::optional<VgmLog> log;
-    try {
-        log.emplace(file.bytes);
-    } catch (const UsageError& e) {
-        throw UsageError(name + ": " + e.what());
-    }
-    const VgmContents& contents = log->contents();
-    const std::string skipped = describe_skipped(contents);
-    // Silence from a log that plays other chips, or names no YM3812, is not what was asked.
-    if (contents.ym3812_writes == 0 &&
-        (!contents.skipped.empty() || vgm::ym3812_clock(file.bytes) == 0))
-        throw UsageError(name + ": no YM3812 writes to render" +
-                         (skipped.empty() ? "" : "; skipped " + skipped));
-    if (!skipped.empty()) warnings << name << ": warning: skipped " << skipped << "\n";
-    if (!log->loop_problem().empty())
-        warnings << name << ": warning: " << log->loop_problem() << "; played as no loop\n";
-    // The synthesizer has the one clock; a log of a chip at another plays off its pitch.
-    if (const std::uint32_t clock = vgm::ym3812_clock(file.bytes);
-        clock != 0 && clock != vgm::kYm3812ClockHz) {
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", double{vgm::kYm3812ClockHz} / clock);
-        warnings << name << ": warning: the header's YM3812 runs at " << clock
-                 << " Hz; rendered at " << vgm::kYm3812ClockHz << " Hz, every pitch is " << ratio
-                 << " times the log's\n";
-    }
+    const LogFile opened = open_log(in, warnings);
+    const VgmLog* const log = opened.log.get();
 
     // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
     // through the clean-up that removes the WAV.

@@ -46,18 +46,6 @@ Hotkey hotkey(const SDL_Keysym& key) {
     }
 }
 
-// SDL is told which display servers to look for, from the environment: left to probe, it
-// lets the libraries it tries print their own complaints, and then falls back to drivers
-// that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
-bool choose_video_driver() {
-    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
-    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
-    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!x11 && !wayland) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    return true;
-}
-
 // The window's picture and sound are the run's sinks; its events and its pace, the run's
 // pacing: by the sound device while it plays, by the clock without one, halted while
 // paused.
@@ -88,15 +76,15 @@ private:
         ring_.push(samples);
     }
 
-    void pace(Run& run) override {
+    void pace() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         show_title();
-        pacer_.pace(*this, machine::cycles_to_seconds(run.now()));
+        pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
     }
 
     // The program, and with it the virtual PC's clock, waits here while paused.
-    void wait_halted(Run&) override {
+    void wait_halted() override {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
         show_title();
@@ -224,13 +212,11 @@ private:
 }  // namespace
 
 int run_window() {
-    const bool named = choose_video_driver();
-    if (!named || SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (std::string why; !start_video(why)) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
                      "to record the demo into files, use retrace-tool record\n",
-                     named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set");
-        SDL_Quit();
+                     why.c_str());
         return 1;
     }
     int code;
