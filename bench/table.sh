@@ -79,11 +79,17 @@ fi
 
 window() {
     [ -x "$here/window_cpu.sh" ] || { echo "n/a"; return; }
-    "$here/window_cpu.sh" "$build" "$1" 10 2>/dev/null | sed -n 's/^[^:]*: \([0-9.]*%\) of a core.*/\1 of a core/p' |
+    local mode=$1
+    shift
+    "$here/window_cpu.sh" "$build" "$mode" 10 "$@" 2>/dev/null | sed -n 's/^[^:]*: \([0-9.]*%\) of a core.*/\1 of a core/p' |
         grep . || echo "n/a"
 }
 row "the window, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy)" "at most 8%"
 row "the window under Xvfb, the renderer left to SDL, over 10 s" "$(window xvfb)" "at most 40%"
+if [ -s "$work/busy600.vgm" ]; then
+    row "\`retrace play\` of the busy log, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy play "$work/busy600.vgm")" ""
+    row "\`retrace play\` of the busy log under Xvfb, over 10 s" "$(window xvfb play "$work/busy600.vgm")" ""
+fi
 
 if [ "${QUICK:-0}" = 1 ]; then
     row "peak memory of \`record --seconds 3600 --vgm --wav\`" "left out (QUICK=1)" "at most 16 MiB, flat in the length"
