@@ -32,8 +32,9 @@ LogFile open_log(const std::filesystem::path& path, std::ostream& warnings) {
         clock != 0 && clock != vgm::kYm3812ClockHz) {
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.3f", double{vgm::kYm3812ClockHz} / clock);
-        warnings << name << ": warning: the header's YM3812 runs at " << clock << " Hz; rendered at "
-                 << vgm::kYm3812ClockHz << " Hz, every pitch is " << ratio << " times the log's\n";
+        warnings << name << ": warning: the header's YM3812 runs at " << clock
+                 << " Hz; rendered at " << vgm::kYm3812ClockHz << " Hz, every pitch is " << ratio
+                 << " times the log's\n";
     }
     return opened;
 }

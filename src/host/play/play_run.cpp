@@ -7,8 +7,7 @@
 
 namespace host {
 
-PlayRun::PlayRun(std::vector<std::filesystem::path> logs, PlayOptions options,
-                 std::ostream& errors)
+PlayRun::PlayRun(std::vector<std::filesystem::path> logs, PlayOptions options, std::ostream& errors)
     : logs_(std::move(logs)), options_(options), errors_(errors) {}
 
 bool PlayRun::open_from(std::size_t from, int step) {

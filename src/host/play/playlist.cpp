@@ -53,7 +53,8 @@ std::vector<std::filesystem::path> expand_playlist(const std::vector<std::filesy
             for (std::filesystem::directory_iterator it(path, error), end; !error && it != end;
                  it.increment(error))
                 if (is_log(it->path())) logs.push_back(it->path());
-            if (error) errors.push_back(path.string() + ": cannot read this folder: " + error.message());
+            if (error)
+                errors.push_back(path.string() + ": cannot read this folder: " + error.message());
             std::sort(logs.begin(), logs.end());
             out.insert(out.end(), logs.begin(), logs.end());
         } else if (is_list(path)) {

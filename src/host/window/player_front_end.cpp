@@ -13,6 +13,7 @@
 #include "host/play/playlist.h"
 #include "host/run/pacing.h"
 #include "host/window/audio_ring.h"
+#include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_window.h"
@@ -37,11 +38,11 @@ std::string clock_text(std::uint64_t frames) {
 
 // The player in the window: its sound through the device, which paces it; its picture the
 // sound's two sides drawn over the last 20 ms.
-class PlayerFrontEnd final : public PlaySink, public Pacing, PacedFrontEnd {
+class PlayerFrontEnd final : public PlaySink, public Pacing, DevicePacing {
 public:
     PlayerFrontEnd(PlayRun& run, Window& window, std::unique_ptr<AudioOutput> audio,
                    AudioRing& ring)
-        : run_(run), window_(window), audio_(std::move(audio)), ring_(ring) {
+        : DevicePacing(std::move(audio), ring, 2), run_(run), window_(window) {
         run_.add(*this);
         run_.set_pacing(this);
         frame_->colours[0] = {0, 0, 0};
@@ -52,9 +53,9 @@ public:
 
     // Lets what is queued play out, as a player does when its list ends.
     void drain() {
-        if (!audio_ || !audio_started_) return;
+        if (!sound_started()) return;
         const double until = host_seconds() + kDrainSeconds;
-        while (ring_.size() > 0 && audio_->playing() && host_seconds() < until) sleep(0.01);
+        while (ring().size() > 0 && sound_playing() && host_seconds() < until) sleep(0.01);
     }
 
 private:
@@ -65,7 +66,7 @@ private:
     }
 
     void on_samples(std::span<const std::int16_t> frames) override {
-        if (audio_) ring_.push(frames);
+        if (has_sound()) ring().push(frames);
         const std::size_t keep = std::min(frames.size(), recent_.size());
         std::copy(recent_.begin() + static_cast<std::ptrdiff_t>(keep), recent_.end(),
                   recent_.begin());
@@ -98,13 +99,13 @@ private:
                              ? static_cast<int>(run.player().position() * Frame::kWidth / *length)
                              : Frame::kWidth;
         for (int y = 192; y < 196; ++y)
-            for (int x = 0; x < done; ++x) frame_->pixels[static_cast<std::size_t>(y * Frame::kWidth + x)] = 3;
+            for (int x = 0; x < done; ++x)
+                frame_->pixels[static_cast<std::size_t>(y * Frame::kWidth + x)] = 3;
     }
 
     void show_title(const PlayRun& run) {
         const std::optional<std::uint64_t> length = run.player().length();
-        std::string title = "retrace play: " + title_ + " (" +
-                            clock_text(run.player().position()) +
+        std::string title = "retrace play: " + title_ + " (" + clock_text(run.player().position()) +
                             (length ? " / " + clock_text(*length) : " / looping") + ")";
         if (run.halted()) title += " (paused)";
         if (title != shown_title_) window_.set_title(shown_title_ = title);
@@ -157,38 +158,12 @@ private:
     void set_paused(bool paused) {
         if (run_.halted() && !paused) pacer_.restart();
         run_.set_halted(paused);
-        if (audio_ && audio_started_) audio_->set_paused(paused);
-    }
-
-    // The pacing's questions: the sound device, the clock, a sleep.
-    SoundQueue sound() override {
-        using State = SoundQueue::State;
-        if (!audio_) return {};
-        if (!audio_started_) return {State::held, ring_.size() / 2};
-        return {audio_->playing() ? State::playing : State::none, ring_.size() / 2};
-    }
-
-    void start_sound() override {
-        audio_->set_paused(false);
-        audio_started_ = true;
-    }
-
-    double host_seconds() override {
-        return static_cast<double>(SDL_GetPerformanceCounter()) /
-               static_cast<double>(SDL_GetPerformanceFrequency());
-    }
-
-    void sleep(double seconds) override {
-        const auto ms = static_cast<Uint32>(seconds * 1000.0);
-        SDL_Delay(ms > 0 ? ms : 1);
+        pause_sound(paused);
     }
 
     PlayRun& run_;
     Window& window_;
-    std::unique_ptr<AudioOutput> audio_;
-    AudioRing& ring_;
     Pacer pacer_;
-    bool audio_started_ = false;
     std::unique_ptr<machine::Frame> frame_ = std::make_unique<machine::Frame>();
     std::vector<std::int16_t> recent_ = std::vector<std::int16_t>(2 * kChipRate / 50);
     std::string title_;

@@ -14,6 +14,7 @@
 #include "host/run/run.h"
 #include "host/run/sink.h"
 #include "host/window/audio_ring.h"
+#include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_keys.h"
@@ -49,10 +50,10 @@ Hotkey hotkey(const SDL_Keysym& key) {
 // The window's picture and sound are the run's sinks; its events and its pace, the run's
 // pacing: by the sound device while it plays, by the clock without one, halted while
 // paused.
-class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
+class FrontEnd final : public Sink, public Pacing, DevicePacing {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
-        : window_(window), audio_(std::move(audio)), ring_(ring) {
+        : DevicePacing(std::move(audio), ring, 1), window_(window) {
         run_.add(*this);
         run_.set_pacing(this);
     }
@@ -60,7 +61,7 @@ public:
     int run() { return run_.run().return_code; }
 
 private:
-    unsigned takes() const override { return audio_ ? kSamples : kRetraces; }
+    unsigned takes() const override { return has_sound() ? kSamples : kRetraces; }
 
     void on_retrace(const machine::ShownFrame& shown) override {
         *shown_ = shown.frame();
@@ -73,7 +74,7 @@ private:
             silence_.assign(samples.size(), 0);
             samples = silence_;
         }
-        ring_.push(samples);
+        ring().push(samples);
     }
 
     void pace() override {
@@ -154,7 +155,7 @@ private:
         if (paused_ && !paused) pacer_.restart();
         paused_ = paused;
         run_.set_halted(paused);
-        if (audio_ && audio_started_) audio_->set_paused(paused);
+        pause_sound(paused);
     }
 
     void show_title() {
@@ -170,36 +171,10 @@ private:
         title_ = std::move(title);
     }
 
-    // The pacing's questions: the sound device, the clock, a sleep.
-    SoundQueue sound() override {
-        using State = SoundQueue::State;
-        if (!audio_) return {};
-        if (!audio_started_) return {State::held, ring_.size()};
-        return {audio_->playing() ? State::playing : State::none, ring_.size()};
-    }
-
-    void start_sound() override {
-        audio_->set_paused(false);
-        audio_started_ = true;
-    }
-
-    double host_seconds() override {
-        return static_cast<double>(SDL_GetPerformanceCounter()) /
-               static_cast<double>(SDL_GetPerformanceFrequency());
-    }
-
-    void sleep(double seconds) override {
-        const auto ms = static_cast<Uint32>(seconds * 1000.0);
-        SDL_Delay(ms > 0 ? ms : 1);
-    }
-
     Run run_;
     Window& window_;
-    std::unique_ptr<AudioOutput> audio_;
-    AudioRing& ring_;
     std::vector<std::int16_t> silence_;
     Pacer pacer_;
-    bool audio_started_ = false;
     std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
     std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};
     bool paused_ = false;
