@@ -78,14 +78,14 @@ TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
 TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
     // 0x62 (735), 0x63 (882), 0x7F (16) and another chip's DAC write that waits 15 (0x8F),
     // with a PSG write, a data block and a four-operand command between them: 1648 log
-    // samples in all.
+    // samples before the tone, and two after it, in which its first sample is heard.
     Bytes commands = {0x62, 0x50, 0x9F, 0x63, 0x67, 0x66, 0x00, 3, 0,    0,   0,
                       1,    2,    3,    0xE0, 0,    0,    0,    0, 0x7F, 0x8F};
     const Bytes tone = tone_commands();
     commands.insert(commands.end(), tone.begin(), tone.end());
-    commands.insert(commands.end(), {0x70, 0x66});
+    commands.insert(commands.end(), {0x71, 0x66});
     const auto out = render(vgm(commands));
-    EXPECT_EQ(out.size(), 1649u * 49716u / 44100u);
+    ASSERT_EQ(out.size(), 1650u * 49716u / 44100u);
     const std::size_t keyed = 1648u * 49716u / 44100u;
     EXPECT_EQ(opl2_test::peak(std::span(out).first(keyed + 1)), 0);
     EXPECT_NE(out[keyed + 1], 0);

@@ -79,12 +79,27 @@ std::size_t data_start(std::span<const std::uint8_t> file) {
     return static_cast<std::size_t>(start);
 }
 
-std::uint32_t ym3812_clock(std::span<const std::uint8_t> file) {
+namespace {
+
+// The header's clock field, dual-chip bit and all; 0 when the header has none.
+std::uint32_t clock_field(std::span<const std::uint8_t> file) {
     // A shorter header ends where the data starts; the fields it leaves out are 0.
     const std::size_t header_end = std::min(data_start(file), file.size());
     if (u32(file, kVersionField) < kYm3812ClockVersion || kYm3812ClockField + 4 > header_end)
         return 0;
-    return u32(file, kYm3812ClockField) & ~kDualChipBit;
+    return u32(file, kYm3812ClockField);
+}
+
+}  // namespace
+
+std::uint32_t ym3812_clock(std::span<const std::uint8_t> file) {
+    return clock_field(file) & ~kDualChipBit;
+}
+
+unsigned ym3812_count(std::span<const std::uint8_t> file) {
+    const std::uint32_t field = clock_field(file);
+    if ((field & ~kDualChipBit) == 0) return 0;
+    return (field & kDualChipBit) != 0 ? 2 : 1;
 }
 
 }  // namespace host::vgm

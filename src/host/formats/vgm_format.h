@@ -43,11 +43,14 @@ static_assert(kYm3812ClockHz == 3'579'545);
 
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
 
+inline constexpr std::uint32_t kGd3Magic = 0x20336447;  // "Gd3 " as a little-endian word
+
 // Commands that vgm2wav acts on or must look into.
-inline constexpr std::uint8_t kWriteYm3812 = 0x5A;  // register, value
-inline constexpr std::uint8_t kWaitN = 0x61;        // 16-bit count of samples
-inline constexpr std::uint8_t kWait735 = 0x62;      // one 60 Hz frame
-inline constexpr std::uint8_t kWait882 = 0x63;      // one 50 Hz frame
+inline constexpr std::uint8_t kWriteYm3812 = 0x5A;        // register, value
+inline constexpr std::uint8_t kWriteSecondYm3812 = 0xAA;  // the same, of a log of two
+inline constexpr std::uint8_t kWaitN = 0x61;              // 16-bit count of samples
+inline constexpr std::uint8_t kWait735 = 0x62;            // one 60 Hz frame
+inline constexpr std::uint8_t kWait882 = 0x63;            // one 50 Hz frame
 inline constexpr std::uint8_t kEnd = 0x66;
 inline constexpr std::uint8_t kDataBlock = 0x67;     // 0x66, type, 32-bit size, the data
 inline constexpr std::uint8_t kWaitShort = 0x70;     // 0x70 + n waits n + 1 samples
@@ -77,5 +80,7 @@ std::size_t data_start(std::span<const std::uint8_t> file);
 // The YM3812's clock in Hz that the header gives (from version 1.51), without the
 // dual-chip bit; 0 when it names no YM3812.
 std::uint32_t ym3812_clock(std::span<const std::uint8_t> file);
+// How many YM3812s the header names: 0, 1, or 2 with the dual-chip bit.
+unsigned ym3812_count(std::span<const std::uint8_t> file);
 
 }  // namespace host::vgm

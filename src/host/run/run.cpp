@@ -75,8 +75,8 @@ void Run::on_retrace(const machine::ShownFrame& shown) {
     pc_->opl2().render_until(shown.retrace_cycle());
     pass_sound();
     if (!pacing_) return;
-    pacing_->pace(*this);
-    while (halted_) pacing_->wait_halted(*this);
+    pacing_->pace();
+    while (halted_) pacing_->wait_halted();
 }
 
 void Run::pass_sound() {

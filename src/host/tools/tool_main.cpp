@@ -151,7 +151,7 @@ int main(int argc, char** argv) try {
     std::optional<std::filesystem::path> wav_out;
     int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd =
-        app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV");
+        app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a 16-bit WAV");
     vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz)")
         ->required()
         ->type_name("");
@@ -165,6 +165,16 @@ int main(int argc, char** argv) try {
                      "The WAV's sample rate, such as 44100 or 48000 (resampled by "
                      "libsoxr); default the chip's own, 49,716 Hz")
         ->type_name("HZ");
+    host::PlayOptions play;
+    vgm2wav_cmd
+        ->add_option("--loops", play.loops,
+                     "A log with a loop point: how often its loop plays, the first time "
+                     "included (default 2)")
+        ->type_name("N");
+    vgm2wav_cmd
+        ->add_option("--fade", play.fade,
+                     "A log with a loop point: the seconds at its end faded out (default 4)")
+        ->type_name("SECONDS");
     std::optional<std::filesystem::path> channels_dir;
     vgm2wav_cmd
         ->add_option("--channels", channels_dir,
@@ -178,7 +188,9 @@ int main(int argc, char** argv) try {
         "Examples:\n"
         "  retrace-tool vgm2wav song.vgm song.wav\n"
         "  retrace-tool vgm2wav --rate 48000 song.vgm -o song-48k.wav\n"
+        "  retrace-tool vgm2wav --loops 1 --fade 0 song.vgm once.wav\n"
         "  retrace-tool vgm2wav song.vgm song.wav --channels song-channels\n\n"
+        "A log for two YM3812s gives a stereo WAV, the first chip on the left.\n"
         "A long log shows its progress on a terminal, as record does.\n"
         "Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
 
@@ -208,7 +220,8 @@ int main(int argc, char** argv) try {
         if (*vgm2wav_cmd) {
             if (!wav_out || (wav_out_word->count() > 0 && wav_out_option->count() > 0))
                 throw host::UsageError("vgm2wav: name one WAV to write, as OUT or -o FILE");
-            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet, channels_dir);
+            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet, play,
+                          channels_dir);
             list_written(quiet, *wav_out);
             if (channels_dir) list_written(quiet, *channels_dir);
         }

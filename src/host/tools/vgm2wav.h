@@ -1,5 +1,6 @@
-// vgm2wav: a VGM log's YM3812 writes (command 0x5A) rendered through the synthesizer
-// from the chip's reset state, mono 16-bit at 49,716 Hz.
+// vgm2wav: a VGM log's YM3812 writes rendered through the synthesizer from the chip's
+// reset state, 16-bit at 49,716 Hz: mono, or stereo for a log of two chips (the first on
+// the left). A log with a loop plays it as players do (host/play/log_player.h).
 #pragma once
 
 #include <cstdint>
@@ -11,30 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/vgm_log.h"
+#include "host/play/log_player.h"
 #include "machine/clock.h"
-#include "machine/opl2/voices.h"
 
 namespace host {
 
 // Renders `file` (a whole VGM image) and hands the samples to `sink` in blocks, in order.
 // A write at log time t (in 1/44,100 s from the first command) takes effect just before
-// output sample floor(t x 49,716 / 44,100); the output ends at the end command's time.
-// Throws UsageError, naming the offset or the header field, for a file that is not VGM,
-// has a bad data offset, or holds a command that is unknown or cut short.
-// With `voices`, each voice's samples (machine/opl2/voices.h) go to it too, block by block
-// beside the mix, before the mix's block.
+// output sample floor(t x 49,716 / 44,100); the output ends at the end command's time, or
+// after the loop's passes. Throws UsageError, naming the offset or the header field, for a
+// file that is not VGM, has a bad data offset, or holds a command that is unknown or cut
+// short.
 void render_vgm(std::span<const std::uint8_t> file,
                 const std::function<void(std::span<const std::int16_t>)>& sink,
-                const std::function<void(const machine::opl2::VoiceSamples&)>& voices = {});
+                PlayOptions play = {});
 
-// What a log holds for the chip rendered and for the others, found as render_vgm would
-// find it (with the same errors).
-struct VgmContents {
-    std::uint64_t ym3812_writes = 0;
-    // Commands for other chips, by chip (or by command, for one the format does not tie
-    // to a named chip), in the order they first appear.
-    std::vector<std::pair<std::string, std::uint64_t>> skipped;
-};
+// What a log holds for the chips rendered and for the others, with render_vgm's errors.
 VgmContents scan_vgm(std::span<const std::uint8_t> file);
 
 // Reads IN (a VGM file, or one gzipped) and writes OUT as WAV at `rate` (resampled when
@@ -45,9 +39,10 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // has commands for other chips or names no YM3812 in its header. With `progress`, a long
 // log shows a progress line on standard error.
 // With `channels`, each voice's sound also goes into that directory, as record --channels
-// writes it (host/outputs/voice_wavs.h), placed together with OUT.
+// writes it (host/outputs/voice_wavs.h), placed together with OUT; a UsageError for a log
+// of two chips.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings, bool progress = false,
+             std::ostream& warnings, bool progress = false, PlayOptions play = {},
              const std::optional<std::filesystem::path>& channels = {});
 
 }  // namespace host

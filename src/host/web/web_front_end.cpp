@@ -77,13 +77,13 @@ private:
         if (page_sound_queued() >= 0.0) page_play(samples.data(), samples.size());
     }
 
-    void pace(Run& run) override {
-        for (int code; (code = page_take_key()) >= 0;) run.press(static_cast<std::uint8_t>(code));
-        if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run.now()));
+    void pace() override {
+        for (int code; (code = page_take_key()) >= 0;) run_.press(static_cast<std::uint8_t>(code));
+        if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
         if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
     }
     // The page has no pause yet.
-    void wait_halted(Run&) override { sleep(0.1); }
+    void wait_halted() override { sleep(0.1); }
 
     // The pacing's questions: the worklet, the clock, a sleep.
     SoundQueue sound() override {

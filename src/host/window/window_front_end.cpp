@@ -18,6 +18,7 @@
 #include "host/view/chip_view.h"
 #include "host/view/panel.h"
 #include "host/window/audio_ring.h"
+#include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_keys.h"
@@ -58,25 +59,13 @@ Hotkey hotkey(const SDL_Keysym& key) {
     }
 }
 
-// SDL is told which display servers to look for, from the environment: left to probe, it
-// lets the libraries it tries print their own complaints, and then falls back to drivers
-// that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
-bool choose_video_driver() {
-    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
-    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
-    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!x11 && !wayland) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    return true;
-}
-
 // The window's picture and sound are the run's sinks; its events and its pace, the run's
 // pacing: by the sound device while it plays, by the clock without one, halted while
 // paused.
-class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
+class FrontEnd final : public Sink, public Pacing, DevicePacing {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
-        : window_(window), audio_(std::move(audio)), ring_(ring) {
+        : DevicePacing(std::move(audio), ring, 1), window_(window) {
         // Before the window's own sink, so that the panel is drawn when the frame is shown.
         inspector_.set_shown(false);
         run_.add(inspector_);
@@ -87,7 +76,7 @@ public:
     int run() { return run_.run().return_code; }
 
 private:
-    unsigned takes() const override { return audio_ ? kSamples : kRetraces; }
+    unsigned takes() const override { return has_sound() ? kSamples : kRetraces; }
 
     void on_retrace(const machine::ShownFrame& shown) override {
         *shown_ = shown.frame();
@@ -107,18 +96,18 @@ private:
             silence_.assign(samples.size(), 0);
             samples = silence_;
         }
-        ring_.push(samples);
+        ring().push(samples);
     }
 
-    void pace(Run& run) override {
+    void pace() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         show_title();
-        pacer_.pace(*this, machine::cycles_to_seconds(run.now()));
+        pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
     }
 
     // The program, and with it the virtual PC's clock, waits here while paused.
-    void wait_halted(Run&) override {
+    void wait_halted() override {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
         show_title();
@@ -228,7 +217,7 @@ private:
         if (paused_ && !paused) pacer_.restart();
         paused_ = paused;
         run_.set_halted(paused);
-        if (audio_ && audio_started_) audio_->set_paused(paused);
+        pause_sound(paused);
     }
 
     void show_title() {
@@ -246,37 +235,11 @@ private:
         title_ = std::move(title);
     }
 
-    // The pacing's questions: the sound device, the clock, a sleep.
-    SoundQueue sound() override {
-        using State = SoundQueue::State;
-        if (!audio_) return {};
-        if (!audio_started_) return {State::held, ring_.size()};
-        return {audio_->playing() ? State::playing : State::none, ring_.size()};
-    }
-
-    void start_sound() override {
-        audio_->set_paused(false);
-        audio_started_ = true;
-    }
-
-    double host_seconds() override {
-        return static_cast<double>(SDL_GetPerformanceCounter()) /
-               static_cast<double>(SDL_GetPerformanceFrequency());
-    }
-
-    void sleep(double seconds) override {
-        const auto ms = static_cast<Uint32>(seconds * 1000.0);
-        SDL_Delay(ms > 0 ? ms : 1);
-    }
-
     Run run_;
     Inspector inspector_;
     Window& window_;
-    std::unique_ptr<AudioOutput> audio_;
-    AudioRing& ring_;
     std::vector<std::int16_t> silence_;
     Pacer pacer_;
-    bool audio_started_ = false;
     std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
     std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};
     bool paused_ = false;
@@ -289,13 +252,11 @@ private:
 }  // namespace
 
 int run_window() {
-    const bool named = choose_video_driver();
-    if (!named || SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (std::string why; !start_video(why)) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
                      "to record the demo into files, use retrace-tool record\n",
-                     named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set");
-        SDL_Quit();
+                     why.c_str());
         return 1;
     }
     int code;
