@@ -103,7 +103,8 @@ TEST(Inspector, ThePanelAtTwelveSecondsShowsThePlayersRowAndTheChipsNotes) {
         if (cell.note == 0 || command == 3 || command == 4) continue;
         const unsigned channel = 3 - static_cast<unsigned>(k);
         const auto& r = seen.chip.registers;
-        const auto fnum = static_cast<std::uint16_t>((r[0xB0 + channel] & 3) << 8 | r[0xA0 + channel]);
+        const auto fnum =
+            static_cast<std::uint16_t>((r[0xB0 + channel] & 3) << 8 | r[0xA0 + channel]);
         const auto block = static_cast<std::uint8_t>(r[0xB0 + channel] >> 2 & 7);
         EXPECT_EQ(host::note_name(fnum, block).name, host::cell_text(cell).substr(0, 3))
             << "cell " << k;
@@ -140,7 +141,8 @@ TEST(Inspector, TheRegistersWrittenInAFrameAreLitForThatFrameOnly) {
 TEST(Inspector, TheChipsNoteNamesAreTheTrackersForEveryNoteOfThePlayersTable) {
     for (std::uint8_t octave = 0; octave < 8; ++octave)
         for (std::uint8_t semitone = 0; semitone < 12; ++semitone) {
-            const host::PlayerView::Cell cell{static_cast<std::uint8_t>(octave << 4 | (semitone + 1))};
+            const host::PlayerView::Cell cell{
+                static_cast<std::uint8_t>(octave << 4 | (semitone + 1))};
             const host::NoteName note =
                 host::note_name(player::detail::kSemitoneFnumbers[semitone], octave);
             EXPECT_EQ(note.name, host::cell_text(cell).substr(0, 3));
@@ -167,10 +169,18 @@ TEST(Inspector, AHeldNotesScopeStandsStill) {
     // samples exactly. Two frames of different lengths, neither a whole number of periods,
     // draw the same scope.
     opl2::Synth synth;
-    for (const auto& [reg, value] : std::initializer_list<std::pair<int, int>>{
-             {0x20, 0x20}, {0x40, 0x3F}, {0x60, 0x00}, {0x23, 0x21}, {0x43, 0x00},
-             {0x63, 0xF0}, {0x83, 0x00}, {0xA0, 0x00}, {0xB0, 0x20 | 4 << 2 | 2}})
-        synth.write_before_next_sample(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
+    for (const auto& [reg, value] :
+         std::initializer_list<std::pair<int, int>>{{0x20, 0x20},
+                                                    {0x40, 0x3F},
+                                                    {0x60, 0x00},
+                                                    {0x23, 0x21},
+                                                    {0x43, 0x00},
+                                                    {0x63, 0xF0},
+                                                    {0x83, 0x00},
+                                                    {0xA0, 0x00},
+                                                    {0xB0, 0x20 | 4 << 2 | 2}})
+        synth.write_before_next_sample(static_cast<std::uint8_t>(reg),
+                                       static_cast<std::uint8_t>(value));
     opl2::VoiceSamples voices;
     synth.set_voice_output(&voices);
     host::ChipWatch watch;
@@ -212,9 +222,9 @@ TEST(Inspector, AHeldNotesScopeStandsStill) {
 class AccessDigest final : public machine::AccessObserver {
 public:
     void on_access(const machine::Access& a) override {
-        for (const std::uint64_t v : {a.cycle, std::uint64_t{static_cast<std::uint8_t>(a.kind)},
-                                      std::uint64_t{a.width}, std::uint64_t{a.address},
-                                      std::uint64_t{a.value}})
+        for (const std::uint64_t v :
+             {a.cycle, std::uint64_t{static_cast<std::uint8_t>(a.kind)}, std::uint64_t{a.width},
+              std::uint64_t{a.address}, std::uint64_t{a.value}})
             digest = (digest ^ v) * 0x100000001B3ull;
     }
     std::uint64_t digest = 0xCBF29CE484222325ull;
@@ -305,8 +315,8 @@ std::vector<short> read_wav(const fs::path& path) {
 class InspectorRecording : public ScratchDirTest {};
 
 TEST_F(InspectorRecording, TheChannelsOfARecordingAddUpToItsMixSampleForSample) {
-    ASSERT_EQ(host::record(host::record_options({"--seconds", "3", "--wav", dir / "mix.wav",
-                                                  "--channels", dir / "channels"})),
+    ASSERT_EQ(host::record(host::record_options(
+                  {"--seconds", "3", "--wav", dir / "mix.wav", "--channels", dir / "channels"})),
               0);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "channels"))
@@ -332,8 +342,9 @@ TEST_F(InspectorRecording, TheChannelsOfARecordingAddUpToItsMixSampleForSample) 
     EXPECT_EQ(wrong, 0u);
     // The song plays the first four channels only.
     for (std::size_t c = 0; c < channels.size(); ++c)
-        EXPECT_EQ(std::any_of(channels[c].begin(), channels[c].end(), [](short s) { return s != 0; }),
-                  c < 4)
+        EXPECT_EQ(
+            std::any_of(channels[c].begin(), channels[c].end(), [](short s) { return s != 0; }),
+            c < 4)
             << "channel " << c + 1;
 }
 
@@ -351,8 +362,8 @@ std::vector<unsigned char> read_rgb(const fs::path& path, png_uint_32& width, pn
 }
 
 TEST_F(InspectorRecording, AnInspectedScreenshotIsThePictureWithThePanelBesideIt) {
-    ASSERT_EQ(host::record(host::record_options(
-                  {"--seconds", "3", "--inspect", "--screenshot", "2:" + (dir / "in.png").string()})),
+    ASSERT_EQ(host::record(host::record_options({"--seconds", "3", "--inspect", "--screenshot",
+                                                 "2:" + (dir / "in.png").string()})),
               0);
     ASSERT_EQ(host::record(host::record_options(
                   {"--seconds", "3", "--screenshot", "2:" + (dir / "plain.png").string()})),
@@ -371,7 +382,8 @@ TEST_F(InspectorRecording, AnInspectedScreenshotIsThePictureWithThePanelBesideIt
     // The panel's ground is its own ink.
     const host::Rgb8 ground = host::kInkColours[0];
     const std::size_t corner = (1199 * 3200 + 3199) * 3;
-    EXPECT_EQ((host::Rgb8{inspected[corner], inspected[corner + 1], inspected[corner + 2]}), ground);
+    EXPECT_EQ((host::Rgb8{inspected[corner], inspected[corner + 1], inspected[corner + 2]}),
+              ground);
 }
 
 TEST_F(InspectorRecording, InspectWithoutAPictureOrWithAnotherScaleIsBadUsage) {

@@ -74,6 +74,7 @@ public:
     }
 
     int run() { return run_.run().return_code; }
+    void show_inspector() { next_panel_page(); }
 
 private:
     unsigned takes() const override { return has_sound() ? kSamples : kRetraces; }
@@ -251,7 +252,7 @@ private:
 
 }  // namespace
 
-int run_window() {
+int run_window(bool inspect) {
     if (std::string why; !start_video(why)) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
@@ -268,6 +269,7 @@ int run_window() {
         if (!audio)
             std::fprintf(stderr, "retrace: no sound device (%s); running silent\n", why.c_str());
         FrontEnd front_end(window, std::move(audio), ring);
+        if (inspect) front_end.show_inspector();
         code = front_end.run();
     } catch (const NoDisplay& e) {
         std::fprintf(stderr,

@@ -72,8 +72,8 @@ private:
     void apply_due();
     void refresh_key(int slot);
     void render_block(std::span<std::int16_t> out);
-    void render_mix(std::span<std::int16_t> out);
-    void render_voices(std::span<std::int16_t> out);
+    // The voices' samples of a run made voice by voice, and the heard sum of them.
+    void end_voices(std::span<std::int16_t> out, bool rhythm);
     void switch_rhythm_mode(bool rhythm);
     void fill_block(std::size_t length);
 
@@ -106,15 +106,14 @@ private:
     SampleBlock block_;
     std::array<std::int32_t, SampleBlock::kMaxLength + 1> mix_{};
 
-    // Voice by voice, each with an accumulator of its own.
+    // Voice by voice: each channel's share of mix_, and each drum's own accumulator.
     VoiceSamples* voice_output_ = nullptr;
     VoiceMask heard_ = kAllVoices;
     bool by_voice_ = false;  // the last run of samples was made voice by voice
     std::array<std::array<std::int32_t, SampleBlock::kMaxLength + 1>, kVoices> voice_mix_{};
-    // late_sum_ voice by voice, while the runs are made so; what of it was there before
-    // they were is nobody's, and is added to the sum alone.
+    // What each voice added to the sample after the last one made (of late_sum_), while
+    // the runs are made voice by voice.
     std::array<std::int32_t, kVoices> voice_late_{};
-    std::int32_t unattributed_late_ = 0;
 };
 
 }  // namespace machine::opl2
