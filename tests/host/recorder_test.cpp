@@ -168,6 +168,45 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(files_in(dir / "full"), (std::vector<std::string>{"keep.txt"}));
 }
 
+// Each output's checks of its options, of the options alone and against the recording's
+// length, as record makes them before anything runs.
+void check_options(const std::vector<std::string>& words, double length) {
+    const host::RecordOptions options = host::record_options(words);
+    for (const auto& kind : options.outputs) {
+        kind->check();
+        if (kind->asked()) kind->check_length(length);
+    }
+}
+
+TEST(RecordOptions, EachBoundIsTakenAndOneStepPastItRefused) {
+    struct Case {
+        std::vector<std::string> words;
+        double length;
+        bool taken;
+    };
+    const Case cases[] = {
+        // From one frame a second to the VGA's own 70.
+        {{"--video", "a.mp4", "--video-fps", "1"}, 10.0, true},
+        {{"--video", "a.mp4", "--video-fps", "70"}, 10.0, true},
+        {{"--video", "a.mp4", "--video-fps", "0"}, 10.0, false},
+        {{"--video", "a.mp4", "--video-fps", "71"}, 10.0, false},
+        // From no fade to one over the whole recording.
+        {{"--wav", "a.wav", "--fade", "0"}, 0.0, true},
+        {{"--wav", "a.wav", "--fade", "1.5"}, 1.5, true},
+        {{"--wav", "a.wav", "--fade", "1.51"}, 1.5, false},
+        {{"--wav", "a.wav", "--fade", "-0.01"}, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream line;
+        for (const std::string& word : c.words) line << word << " ";
+        line << "of a " << c.length << " s recording";
+        if (c.taken)
+            EXPECT_NO_THROW(check_options(c.words, c.length)) << line.str();
+        else
+            EXPECT_THROW(check_options(c.words, c.length), host::UsageError) << line.str();
+    }
+}
+
 // Two outputs under one name would share one temporary file, and the first to be put in
 // place would hold a mix of both.
 TEST_F(Recorder, AnOutputNamedTwiceIsBadUsageAndLeavesNothing) {
