@@ -29,6 +29,7 @@
 #include "host/outputs/video_pipe.h"
 #include "host/run/headless.h"
 #include "host/tools/check_module.h"
+#include "host/tools/decimal_number.h"
 #include "host/tools/program_inputs.h"
 #include "shell/shell.h"
 
@@ -55,7 +56,8 @@ Screenshot parse_screenshot(const std::string& request, double seconds) {
     double at = -1.0;
     std::size_t used = 0;
     try {
-        if (colon != std::string::npos) at = std::stod(request.substr(0, colon), &used);
+        if (colon != std::string::npos && is_decimal_number(request.substr(0, colon)))
+            at = std::stod(request.substr(0, colon), &used);
     } catch (const std::exception&) {
     }
     if (colon == std::string::npos || used != colon || colon + 1 == request.size() || !(at >= 0.0))
@@ -161,7 +163,7 @@ machine::HeadlessResult run_to_the_end(const machine::HeadlessOptions& run,
 
 Title title_of(const std::optional<std::filesystem::path>& module) {
     Title title;
-    if (!module) return title;
+    if (!module || *module == "-") return title;
     try {
         title = {module->stem().string(), module->stem().u16string()};
     } catch (const std::exception&) {  // a name that is not UTF-8 keeps ours
@@ -352,9 +354,12 @@ int record(const RecordOptions& options) {
                      .timer_interrupts = result.timer_interrupts,
                      .samples = samples_made},
                     stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw HostError(std::string("cannot write the figures to standard output: ") +
-                            std::strerror(errno));
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            const std::string why = std::string("cannot write the figures to standard output: ") +
+                                    std::strerror(errno);
+            if (errno == EPIPE) throw PipeClosed(why);
+            throw HostError(why);
+        }
     }
     return result.return_code;
 }

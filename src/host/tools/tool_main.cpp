@@ -15,6 +15,7 @@
 #include "host/io/progress.h"
 #include "host/tools/check_module.h"
 #include "host/tools/compile_song.h"
+#include "host/tools/decimal_number.h"
 #include "host/tools/dump_data.h"
 #include "host/tools/help_format.h"
 #include "host/tools/recorder.h"
@@ -44,6 +45,14 @@ bool refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
     std::fprintf(stderr, "retrace-tool: name a command: %s (see --help)\n", known.c_str());
     return true;
 }
+
+// For every option that takes a number.
+const CLI::Validator kDecimal(
+    [](const std::string& text) {
+        return host::is_decimal_number(text) ? std::string()
+                                             : "\"" + text + "\" is not a decimal number";
+    },
+    "", "decimal");
 
 void list_written(bool quiet, const std::filesystem::path& path) {
     if (!quiet) std::fprintf(stderr, "%s\n", host::written_line(path).c_str());
@@ -79,12 +88,14 @@ int main(int argc, char** argv) try {
         ->add_option("--seconds", record.seconds,
                      "Clock time at which Esc is pressed; without it, Esc is pressed as "
                      "the song ends (one pass: 70.4 s for the demo's own)")
-        ->type_name("SECONDS");
+        ->type_name("SECONDS")
+        ->check(kDecimal);
     record_cmd
         ->add_option("--loops", record.loops,
                      "Without --seconds: the passes of the song to record (default 1); "
                      "the VGM loops from the second")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(kDecimal);
     record_cmd
         ->add_option("--trace", record.trace,
                      "Every port access: cycle, in/out, port, width, value (tab-separated)")
@@ -97,9 +108,11 @@ int main(int argc, char** argv) try {
         ->add_option("--rate", record.rate,
                      "--wav's sample rate, such as 44100 or 48000 (resampled by libsoxr); "
                      "default the chip's own, 49,716 Hz")
-        ->type_name("HZ");
+        ->type_name("HZ")
+        ->check(kDecimal);
     record_cmd->add_option("--fade", record.fade, "Fade out the last SECONDS of --wav")
-        ->type_name("SECONDS");
+        ->type_name("SECONDS")
+        ->check(kDecimal);
     record_cmd
         ->add_option("--vgm", record.vgm,
                      "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag (- for "
@@ -131,7 +144,8 @@ int main(int argc, char** argv) try {
         ->add_option("--video-fps", record.video_fps,
                      "--video at this many frames a second (such as 60), each showing the "
                      "picture on the screen at its time")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(kDecimal);
     record_cmd
         ->add_option("--module", record.module,
                      "Play this module instead of the embedded one (checked first)")
@@ -168,11 +182,17 @@ int main(int argc, char** argv) try {
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")
         ->required()
         ->type_name("");
+    bool force = false;
+    dump_cmd->add_flag("--force", force,
+                       "Replace files in DIR that differ from what dump-data writes (an "
+                       "edited song.txt), rather than keep them and write nothing");
     dump_cmd->add_flag("-q,--quiet", quiet, "No list of the files written");
     dump_cmd->footer(
         "Writes DIR/module.bin and DIR/message.bin as the program carries them;\n"
         "DIR/song.txt, the song text that compile-song builds module.bin from; and\n"
-        "DIR/message.txt, the message as plain text, as --message takes it.\n\n"
+        "DIR/message.txt, the message as plain text, as --message takes it.\n"
+        "A file already there is left alone if it is the same, and kept if it\n"
+        "differs (exit code 1, nothing written) unless --force is given.\n\n"
         "Examples:\n"
         "  retrace-tool dump-data demo\n"
         "  # A message of your own, begun from the demo's: edit mine.txt, then record\n"
@@ -234,7 +254,8 @@ int main(int argc, char** argv) try {
         ->add_option("--rate", wav_rate,
                      "The WAV's sample rate, such as 44100 or 48000 (resampled by "
                      "libsoxr); default the chip's own, 49,716 Hz")
-        ->type_name("HZ");
+        ->type_name("HZ")
+        ->check(kDecimal);
     vgm2wav_cmd->add_flag("-q,--quiet", quiet,
                           "No progress line, and no line naming the WAV written");
     vgm2wav_cmd->footer(
@@ -260,7 +281,7 @@ int main(int argc, char** argv) try {
             return host::record(record);
         }
         if (*dump_cmd)
-            for (const auto& path : host::dump_data(dump_dir)) list_written(quiet, path);
+            for (const auto& path : host::dump_data(dump_dir, force)) list_written(quiet, path);
         if (*compile_cmd) {
             const int code = host::compile_song(song_in, song_out, std::cerr);
             if (code == 0) list_written(quiet, song_out);
@@ -273,6 +294,8 @@ int main(int argc, char** argv) try {
             host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet);
             list_written(quiet, *wav_out);
         }
+    } catch (const host::PipeClosed&) {
+        return host::PipeClosed::kExitCode;
     } catch (const host::Interrupted& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return e.exit_code();

@@ -9,6 +9,7 @@
 #include "host/formats/vgm_file.h"
 #include "host/formats/vgm_format.h"
 #include "host/formats/wav_writer.h"
+#include "host/io/input_file.h"
 #include "host/io/interrupt.h"
 #include "host/io/output_file.h"
 #include "host/io/progress.h"
@@ -165,7 +166,7 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
         throw UsageError(out.string() + " is the input itself; name another output");
 
     const VgmFile file = read_vgm_file(in);
-    const std::string name = in.string() + (file.inflated ? " (inflated)" : "");
+    const std::string name = input_name(in) + (file.inflated ? " (inflated)" : "");
     VgmContents contents;
     try {
         contents = scan_vgm(file.bytes);
