@@ -272,14 +272,15 @@ TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNam
     const std::string gone = std::to_string(gone_process());
     const std::string running = std::to_string(::getppid());
     const std::vector<std::string> entries = {
-        "a.wav.part-" + gone,              // removed
-        "a.wav.part-" + running,           // left: its run may be going on
-        "a.wav.part-" + gone + "0",        // left: held by a run elsewhere (below)
-        "b.wav.part-" + gone,              // another output's
-        "a.wav.part-" + gone + ".txt",     // the user's
-        "a.wav.partial",                   // the user's
-        "c.wav.old-" + gone,               // put back: c.wav is missing
-        "d.wav.old-" + gone, "d.wav",      // removed: d.wav is in place
+        "a.wav.part-" + gone,           // removed
+        "a.wav.part-" + running,        // left: its run may be going on
+        "a.wav.part-" + gone + "0",     // left: held by a run elsewhere (below)
+        "b.wav.part-" + gone,           // another output's
+        "a.wav.part-" + gone + ".txt",  // the user's
+        "a.wav.partial",                // the user's
+        "c.wav.old-" + gone,            // put back: c.wav is missing
+        "d.wav.old-" + gone,
+        "d.wav",  // removed: d.wav is in place
     };
     for (const std::string& entry : entries) write_text(dir / entry, entry);
     const int held = ::open((dir / ("a.wav.part-" + gone + "0")).c_str(), O_RDONLY | O_CLOEXEC);
@@ -294,18 +295,22 @@ TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNam
     const std::string said = testing::internal::GetCapturedStderr();
     ::close(held);
 
-    std::vector<std::string> left = {"a.wav.part-" + running, "a.wav.part-" + gone + "0",
-                                     "b.wav.part-" + gone,    "a.wav.part-" + gone + ".txt",
-                                     "a.wav.partial",         "c.wav",
+    std::vector<std::string> left = {"a.wav.part-" + running,
+                                     "a.wav.part-" + gone + "0",
+                                     "b.wav.part-" + gone,
+                                     "a.wav.part-" + gone + ".txt",
+                                     "a.wav.partial",
+                                     "c.wav",
                                      "d.wav"};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(names(), left);
     EXPECT_EQ(read_all(dir / "c.wav"), "c.wav.old-" + gone);
-    EXPECT_THAT(said, testing::HasSubstr("warning: left " + (dir / ("a.wav.part-" + running)).string() +
-                                         ": process " + running + ", which may be writing it, is running\n"));
     EXPECT_THAT(said, testing::HasSubstr("warning: left " +
-                                         (dir / ("a.wav.part-" + gone + "0")).string() +
-                                         ": another run is writing it\n"));
+                                         (dir / ("a.wav.part-" + running)).string() + ": process " +
+                                         running + ", which may be writing it, is running\n"));
+    EXPECT_THAT(
+        said, testing::HasSubstr("warning: left " + (dir / ("a.wav.part-" + gone + "0")).string() +
+                                 ": another run is writing it\n"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 

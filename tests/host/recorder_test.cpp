@@ -279,7 +279,8 @@ TEST_F(Recorder, AnFfmpegThatEndsWellWithoutAVideoHasFailedAndTheOldVideoStays) 
     const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "";
     for (const Case& c : cases) {
         std::ofstream(bin / "ffmpeg")
-            << "#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n" << c.writes << "\n";
+            << "#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n"
+            << c.writes << "\n";
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         std::ofstream(dir / "a.mp4") << "old";
         ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
@@ -290,7 +291,8 @@ TEST_F(Recorder, AnFfmpegThatEndsWellWithoutAVideoHasFailedAndTheOldVideoStays) 
             host::record(options);
             ADD_FAILURE() << "no video, and no failure: " << c.error;
         } catch (const host::HostError& e) {
-            EXPECT_EQ(std::string(e.what()), (dir / "a.mp4").string() + ": ffmpeg failed: " + c.error);
+            EXPECT_EQ(std::string(e.what()),
+                      (dir / "a.mp4").string() + ": ffmpeg failed: " + c.error);
         }
         ::setenv("PATH", saved.c_str(), 1);
         EXPECT_EQ(files_in(dir), (std::vector<std::string>{"a.mp4", "bin"}));

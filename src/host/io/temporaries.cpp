@@ -76,16 +76,16 @@ void remove_part(int directory, const Found& found, bool directories, const std:
                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (directories ? O_DIRECTORY : 0));
     if (fd < 0) return;
     struct stat status {};
-    const bool right_kind =
-        ::fstat(fd, &status) == 0 && (directories ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode));
+    const bool right_kind = ::fstat(fd, &status) == 0 &&
+                            (directories ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode));
     // Held by a run on another machine that shares the folder, whatever its process id is
     // here.
     const bool held = right_kind && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (right_kind && held) {
         warn(shown, found.entry, "another run is writing it");
     } else if (right_kind) {
-        const bool removed =
-            directories ? remove_folder_of_files(directory, found.entry, fd) : ::unlinkat(directory, entry, 0) == 0;
+        const bool removed = directories ? remove_folder_of_files(directory, found.entry, fd)
+                                         : ::unlinkat(directory, entry, 0) == 0;
         if (!removed)
             warn(shown, found.entry,
                  "a temporary of a run that is gone, which cannot be removed: " +
@@ -110,8 +110,7 @@ void restore_old(int directory, std::string_view name, const Found& found) {
 
 }  // namespace
 
-std::string temporary_name(std::string_view name, Temporary kind, pid_t pid,
-                           std::size_t name_max) {
+std::string temporary_name(std::string_view name, Temporary kind, pid_t pid, std::size_t name_max) {
     const std::string tail = std::string(suffix(kind)) + std::to_string(pid);
     if (name.size() + tail.size() <= name_max) return std::string(name) + tail;
     char mark[16];

@@ -18,8 +18,7 @@ enum class Temporary { part, old };
 // The name, within a folder whose names may be `name_max` bytes long: whenever NAME fits,
 // so does this. A name too long for the suffix is cut (at a character's start, for file
 // systems that insist on UTF-8), and a digest of the whole name keeps two such names apart.
-std::string temporary_name(std::string_view name, Temporary kind, pid_t pid,
-                           std::size_t name_max);
+std::string temporary_name(std::string_view name, Temporary kind, pid_t pid, std::size_t name_max);
 
 // The longest name the folder takes.
 std::size_t name_max(int directory);

@@ -61,7 +61,8 @@ ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& mo
                                   const std::optional<std::filesystem::path>& message) {
     ProgramInputs inputs;
     if (module && message && *module == "-" && *message == "-")
-        throw UsageError("--module and --message both name standard input; one file may come from it");
+        throw UsageError(
+            "--module and --message both name standard input; one file may come from it");
     if (module) {
         inputs.module = read_module_file(*module);
         const ModuleCheck check = check_module_image(inputs.module);

@@ -355,8 +355,8 @@ int record(const RecordOptions& options) {
                      .samples = samples_made},
                     stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            const std::string why = std::string("cannot write the figures to standard output: ") +
-                                    std::strerror(errno);
+            const std::string why =
+                std::string("cannot write the figures to standard output: ") + std::strerror(errno);
             if (errno == EPIPE) throw PipeClosed(why);
             throw HostError(why);
         }
