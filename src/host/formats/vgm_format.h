@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@ namespace host::vgm {
 inline constexpr std::uint32_t kMagic = 0x206D6756;  // "Vgm " as a little-endian word
 inline constexpr std::size_t kHeaderSize = 0x40;     // the header before version 1.50
 inline constexpr std::size_t kVersionField = 0x08;
+inline constexpr std::size_t kGd3OffsetField = 0x14;     // the tag's place, from the field; 0: none
 inline constexpr std::size_t kTotalSamplesField = 0x18;  // how long the log plays, in waits
 // From version 1.50: where the commands start, counted from the field itself.
 inline constexpr std::size_t kDataOffsetField = 0x34;
@@ -32,6 +34,20 @@ inline constexpr std::uint32_t kYm3812ClockHz =
 static_assert(kYm3812ClockHz == 3'579'545);
 
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
+
+// The chip's output samples, one each 288 cycles of the crystal (49,715.9 a second), from
+// the log's start to log time `t`: 3,125 for every 2,772 of the log's, a rounder 49,716
+// drifting 6 samples a minute from the recorder's WAV of the same run. A log's time is
+// a whole 44,100th of a second, longer than a chip sample, and the clock time it stands
+// for is taken at its middle: a log the recorder wrote ends within a sample of its WAV.
+constexpr std::uint64_t chip_samples_at(std::uint64_t t) {
+    constexpr std::uint64_t kNum = machine::kOscillatorHzNum;
+    constexpr std::uint64_t kDen =
+        machine::kOscillatorHzDen * machine::kCyclesPerSample * kSampleRate;
+    constexpr std::uint64_t kCommon = std::gcd(kNum, kDen);
+    static_assert(kNum / kCommon == 3'125 && kDen / kCommon == 2'772);
+    return (2 * t + 1) * (kNum / kCommon) / (2 * (kDen / kCommon));
+}
 
 // Commands that vgm2wav acts on or must look into.
 inline constexpr std::uint8_t kWriteYm3812 = 0x5A;  // register, value
@@ -63,6 +79,10 @@ std::optional<CommandShape> command_shape(std::uint8_t command);
 // or at least its first kHeaderSize bytes). Throws UsageError for a file that is not VGM
 // or whose data offset points into the header.
 std::size_t data_start(std::span<const std::uint8_t> file);
+
+// The track's title in the log's GD3 tag (version 1.00: its first string, UTF-16LE), as
+// UTF-8; "" when there is no tag, or it is cut short.
+std::string gd3_title(std::span<const std::uint8_t> file);
 
 // The YM3812's clock in Hz that the header gives (from version 1.51), without the
 // dual-chip bit; 0 when it names no YM3812.

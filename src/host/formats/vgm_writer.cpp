@@ -14,7 +14,6 @@ namespace {
 // file's start). The header is 1.51's whole: 0x80 bytes.
 constexpr std::size_t kHeaderSize = 0x80;
 constexpr std::size_t kEofOffset = 0x04;
-constexpr std::size_t kGd3Offset = 0x14;
 constexpr std::size_t kLoopOffset = 0x1C;
 constexpr std::size_t kLoopSamples = 0x20;
 
@@ -158,7 +157,7 @@ void VgmWriter::finish(machine::Cycles end) {
               static_cast<std::uint32_t>(total - vgm_samples_at(*loop_start_)));
     }
     put32(header, kEofOffset, static_cast<std::uint32_t>(size - kEofOffset));
-    put32(header, kGd3Offset, static_cast<std::uint32_t>(gd3_at - kGd3Offset));
+    put32(header, vgm::kGd3OffsetField, static_cast<std::uint32_t>(gd3_at - vgm::kGd3OffsetField));
     put32(header, vgm::kTotalSamplesField, static_cast<std::uint32_t>(total));
     put_header_(header);
 }

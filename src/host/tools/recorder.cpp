@@ -40,7 +40,7 @@ namespace {
 // Once Esc is down the program needs a frame pass and its shut-down; a run that is still
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
-constexpr double kMaxSeconds = 24 * 3600.0;
+constexpr double kMaxSeconds = kMaxSoundSeconds;
 // Above the VGA's own rate a frame would only be shown twice.
 constexpr unsigned kMaxVideoFps = 70;
 

@@ -23,6 +23,8 @@ namespace {
 using vgm::hex;
 
 constexpr std::uint64_t kChipRate = machine::kSampleRate;
+// A log longer than this is told of before it is rendered: its WAV is large.
+constexpr double kLongLogSeconds = 3600.0;
 
 struct Command {
     std::size_t length;      // the command byte and what follows it
@@ -94,6 +96,15 @@ std::string describe_skipped(const VgmContents& contents) {
     return text;
 }
 
+// "1:02:03" for a long log.
+std::string clock_time(double seconds) {
+    const auto whole = static_cast<unsigned long long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+    return text;
+}
+
 }  // namespace
 
 void render_vgm(std::span<const std::uint8_t> file,
@@ -103,7 +114,7 @@ void render_vgm(std::span<const std::uint8_t> file,
     std::uint64_t log_time = 0;  // in log samples
     std::uint64_t rendered = 0;  // in chip samples
     const auto render_until = [&](std::uint64_t time) {
-        const std::uint64_t target = time * kChipRate / vgm::kSampleRate;
+        const std::uint64_t target = vgm::chip_samples_at(time);
         while (rendered < target) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - rendered, buffer.size()));
@@ -126,8 +137,10 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file) {
     // Counted by command byte, so that a long log costs no more than the walk.
     std::array<std::uint64_t, 256> counts{};
     std::array<std::size_t, 256> first_at{};
-    for_each_command(file, [&](std::size_t at, const Command&) {
+    VgmContents contents;
+    for_each_command(file, [&](std::size_t at, const Command& command) {
         if (counts[file[at]]++ == 0) first_at[file[at]] = at;
+        contents.log_samples += command.wait;
     });
 
     struct Chip {
@@ -151,7 +164,6 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file) {
     }
     std::sort(chips.begin(), chips.end(),
               [](const Chip& a, const Chip& b) { return a.first_at < b.first_at; });
-    VgmContents contents;
     contents.ym3812_writes = counts[vgm::kWriteYm3812];
     for (Chip& chip : chips) contents.skipped.emplace_back(std::move(chip.what), chip.commands);
     return contents;
@@ -190,17 +202,33 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
                  << " times the log's\n";
     }
 
+    // The waits of a log can add up to years (each 3 bytes may wait 1.5 s); what the
+    // recorder would never make is refused, and a large WAV is told of before it is begun.
+    const double seconds = static_cast<double>(contents.log_samples) / vgm::kSampleRate;
+    const std::uint64_t most_samples = (vgm::chip_samples_at(contents.log_samples) + kChipRate) *
+                                       static_cast<std::uint64_t>(rate) / kChipRate;
+    if (seconds > kMaxSoundSeconds)
+        throw UsageError(name + ": its waits add up to " + clock_time(seconds) +
+                         ", longer than the 24 hours vgm2wav renders");
+    if (seconds > kLongLogSeconds) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f GB", static_cast<double>(most_samples) * 2 / 1e9);
+        warnings << name << ": warning: the log plays for " << clock_time(seconds)
+                 << "; its WAV takes " << size << "\n";
+    }
+
     // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
     // through the clean-up that removes the WAV.
     const InterruptHandlers handlers;
     OutputFile output(out);
-    WavWriter wav(output, rate);
+    WavWriter wav(output, rate, most_samples);
+    // A log the recorder wrote carries its title over into the WAV the recorder would
+    // have written; libsndfile adds its version to a software string that does not name it.
+    if (const std::string title = vgm::gd3_title(file.bytes); !title.empty())
+        wav.tag(title, "retrace-tool vgm2wav (libsndfile)");
     Resampler resampler(static_cast<int>(kChipRate), rate,
                         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); });
-    // The header's count of samples says how long the log plays, if it is right.
-    const double length =
-        vgm::u32(file.bytes, vgm::kTotalSamplesField) / static_cast<double>(vgm::kSampleRate);
-    Progress shown(progress ? stderr : nullptr, "rendering", length);
+    Progress shown(progress ? stderr : nullptr, "rendering", seconds);
     std::uint64_t rendered = 0;
     render_vgm(file.bytes, [&](std::span<const std::int16_t> samples) {
         throw_if_interrupted();

@@ -16,7 +16,8 @@ namespace host {
 
 // Renders `file` (a whole VGM image) and hands the samples to `sink` in blocks, in order.
 // A write at log time t (in 1/44,100 s from the first command) takes effect just before
-// output sample floor(t x 49,716 / 44,100); the output ends at the end command's time.
+// output sample vgm::chip_samples_at(t), floor((t + 1/2) x 3,125 / 2,772); the output
+// ends at the end command's time.
 // Throws UsageError, naming the offset or the header field, for a file that is not VGM,
 // has a bad data offset, or holds a command that is unknown or cut short.
 void render_vgm(std::span<const std::uint8_t> file,
@@ -26,6 +27,7 @@ void render_vgm(std::span<const std::uint8_t> file,
 // find it (with the same errors).
 struct VgmContents {
     std::uint64_t ym3812_writes = 0;
+    std::uint64_t log_samples = 0;  // how long it plays: its waits, in 1/44,100 s
     // Commands for other chips, by chip (or by command, for one the format does not tie
     // to a named chip), in the order they first appear.
     std::vector<std::pair<std::string, std::uint64_t>> skipped;
@@ -37,8 +39,10 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // chips are skipped with a warning line on `warnings`. A UsageError, with nothing
 // written, for a rate outside 8,000 to 192,000 Hz, an OUT that is IN itself, a file that
 // read_vgm_file or render_vgm refuses, and a log with no writes for the YM3812 while it
-// has commands for other chips or names no YM3812 in its header. With `progress`, a long
-// log shows a progress line on standard error.
+// has commands for other chips or names no YM3812 in its header, or whose waits add up to
+// more than a day; a log of more than an hour is told of on `warnings` first. The GD3
+// tag's title becomes the WAV's. With `progress`, a long log shows a progress line on
+// standard error.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
              std::ostream& warnings, bool progress = false);
 
