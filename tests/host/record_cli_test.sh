@@ -169,12 +169,13 @@ for sigs in "INT 130 interrupted" "INT-INT 130 interrupted" "TERM 143 SIGTERM" \
         "$tool" record --seconds 3600 --wav "$dir/a.wav" --vgm "$dir/a.vgm" --frames "$dir/frames"
 done
 
-# vgm2wav too, on a log of one YM3812 write and an hour of waits, once the WAV is begun.
+# vgm2wav too, on a log of one YM3812 write and 59 minutes of waits (an hour would be told
+# of first), once the WAV is begun.
 u32() {
     printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) \
         $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
-waits=2500 # of 65,535 samples at 44,100 Hz each
+waits=2400 # of 65,535 samples at 44,100 Hz each
 {
     printf 'Vgm '; u32 $((0x80 + 3 + 3 * waits + 1 - 4)); u32 0x151; u32 0; u32 0; u32 0
     u32 $((waits * 65535)); for _ in 1 2 3 4 5 6; do u32 0; done; u32 $((0x80 - 0x34))
