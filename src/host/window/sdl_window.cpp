@@ -2,7 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+
+// Last: SDL's window-system header brings Xlib, whose macros (None, Bool, Status) would
+// reach into the headers after it.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace host {
 
@@ -31,6 +38,40 @@ bool draws_on_the_cpu(SDL_Renderer* renderer) {
     for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
         if (std::strstr(name, cpu)) return true;
     return false;
+}
+
+// Full screen is the window manager's to give. Under an X server with none, or one that
+// does not give it, SDL would take the window for full screen when it is not (the picture
+// laid out for the screen, cropped to the window), after waiting a tenth of a second for
+// it, while the sound ran dry.
+bool window_manager_gives_full_screen(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const ::Window root = DefaultRootWindow(display);
+    // Only one client may redirect the root window's children: the window manager.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, root, &attributes) == 0 ||
+        (attributes.all_event_masks & SubstructureRedirectMask) == 0)
+        return false;
+    // And it lists the window states it gives (EWMH's _NET_SUPPORTED).
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (supported == None || full_screen == None) return false;
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, supported, 0, 1 << 16, False, XA_ATOM, &type, &format,
+                           &count, &left, &data) != Success ||
+        !data)
+        return false;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    const bool gives =
+        format == 32 && std::find(atoms, atoms + count, full_screen) != atoms + count;
+    XFree(data);
+    return gives;
 }
 
 }  // namespace
@@ -64,6 +105,24 @@ Window::~Window() {
 
 void Window::toggle_full_screen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // With no window manager to ask, the window itself covers the screen, as a full-screen
+    // window would, and goes back to where it was.
+    if (covering_) {
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        covering_ = false;
+        return;
+    }
+    if (!full && !window_manager_gives_full_screen(window_)) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        covering_ = true;
+        return;
+    }
     // The desktop's own resolution: no mode change, and the picture is scaled as ever.
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
