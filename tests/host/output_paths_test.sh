@@ -112,6 +112,26 @@ code=$?
 [ $code = 1 ] && grep -q "big.wav: File too large" err || fail "a file too large gave $code: $(cat err)"
 [ -e big.wav ] && fail "big.wav was left after a failed run"
 
+# Ctrl-C while the outputs are put in place, here while a FIFO that nobody reads waits for
+# the WAV: the tool stops waiting, takes back the VGM already placed, and says so.
+mkfifo unread
+exec 7<>unread # a reader that never reads
+set -m
+"$tool" record --seconds 2 --wav unread --vgm placed.vgm 2>err &
+pid=$!
+set +m
+for _ in $(seq 2400); do [ -e placed.vgm ] && break; sleep 0.05; done
+sleep 0.2
+kill -INT -- "-$pid"
+timeout 60 tail --pid="$pid" -f /dev/null
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; echo "(still waiting for the FIFO's reader)" >>err; }
+wait "$pid"
+code=$?
+exec 7>&-
+[ $code = 130 ] && [ "$(cat err)" = "retrace-tool: interrupted" ] || fail "Ctrl-C as the outputs were placed gave $code: $(cat err)"
+[ -e placed.vgm ] && fail "Ctrl-C as the outputs were placed left placed.vgm"
+rm -f unread
+
 # A run killed outright (SIGKILL, a power cut) leaves its temporaries; the next run that
 # writes the same outputs clears them away, and names one whose process is still running.
 "$tool" record --seconds 3600 --wav killed.wav --frames killed 2>/dev/null &
