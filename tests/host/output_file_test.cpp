@@ -195,11 +195,15 @@ TEST_F(OutputFiles, AFailedWriteSaysWhy) {
 }
 
 // As root, a file of another user's (nobody's) stays theirs; as any user, a file keeps its
-// mode, and while it is written its temporary is no easier to read than the file was.
+// mode, and while it is written its temporary is no easier to read than the file was. (A
+// file without write permission is root's alone to replace: permissions_test.sh has the
+// user's refusal.)
 TEST_F(OutputFiles, AReplacedFileKeepsItsModeAndItsOwner) {
     constexpr uid_t kNobody = 65534;
     const bool root = ::geteuid() == 0;
-    for (const mode_t mode : {0600, 0640, 0604, 0444, 02755}) {
+    std::vector<mode_t> modes = {0600, 0640, 0604, 02755};
+    if (root) modes.push_back(0444);
+    for (const mode_t mode : modes) {
         const fs::path a = dir / "a";
         write_text(a, "old");
         if (root) {

@@ -71,6 +71,7 @@ user_half() {
     fi
     leftovers=$(find . -name '*.part-*' -o -name '*.old-*')
     [ -z "$leftovers" ] || fail "left: $leftovers"
+    [ "$failures" = 0 ] && echo "ok: every permission of the user's"
     return "$failures"
 }
 

@@ -247,7 +247,7 @@ void OutputFile::finish() {
     }
     // A target written in place is copied from the temporary, which has no other name.
     if (!in_place_) {
-        if (!failed) keep_mode_and_owner();
+        if (!failed && !keep_mode_and_owner()) failed = true;
         if (std::fclose(file_) != 0) {
             if (error_ == 0) error_ = errno;
             failed = true;
@@ -258,8 +258,8 @@ void OutputFile::finish() {
     if (failed) throw failure();
 }
 
-void OutputFile::keep_mode_and_owner() {
-    if (!replaced_) return;
+bool OutputFile::keep_mode_and_owner() {
+    if (!replaced_) return true;
     const int fd = ::fileno(file_);
     // The owner first, since a change of owner clears the set-ID bits that the mode sets.
     // Where the process may not give the file away, it may still give it the group.
@@ -267,7 +267,9 @@ void OutputFile::keep_mode_and_owner() {
         ::fchown(fd, static_cast<uid_t>(-1), replaced_->group) != 0) {
         // Ours, then, as a file the user makes anew would be.
     }
-    if (::fchmod(fd, replaced_->mode) != 0 && error_ == 0) error_ = errno;
+    if (::fchmod(fd, replaced_->mode) == 0) return true;
+    if (error_ == 0) error_ = errno;
+    return false;
 }
 
 void OutputFile::copy_to_target() {

@@ -119,7 +119,7 @@ private:
         gid_t group;
     };
     void open_aside();
-    void keep_mode_and_owner();
+    bool keep_mode_and_owner();  // false, with error_, if the mode could not be set
     void copy_to_target();
     void release() noexcept;
     HostError cannot(int error) const;
