@@ -202,7 +202,9 @@ int main(int argc, char** argv) try {
     std::filesystem::path song_in, song_out;
     CLI::App* compile_cmd =
         app.add_subcommand("compile-song", "Build a module from a song text, as the build does");
-    compile_cmd->add_option("SONG.txt", song_in, "The song text")->required()->type_name("");
+    compile_cmd->add_option("SONG.txt", song_in, "The song text; - for standard input")
+        ->required()
+        ->type_name("");
     compile_cmd->add_option("-o,--output", song_out, "The module image to write")
         ->required()
         ->type_name("FILE");
@@ -222,7 +224,9 @@ int main(int argc, char** argv) try {
     std::optional<std::filesystem::path> module_file;
     CLI::App* check_cmd = app.add_subcommand(
         "check-module", "Check a module against the format's limits, say what it plays");
-    check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out")
+    check_cmd
+        ->add_option("FILE", module_file,
+                     "Module image (- for standard input); the embedded module if left out")
         ->type_name("");
     bool all_errors = false;
     check_cmd->add_flag("--all", all_errors,
@@ -242,7 +246,7 @@ int main(int argc, char** argv) try {
     int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd =
         app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV");
-    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz)")
+    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz); - for standard input")
         ->required()
         ->type_name("");
     const CLI::Option* wav_out_word =
