@@ -1,6 +1,6 @@
 # make run: build the demo (optimised) in build/ and start it.
-# make test: build everything with the sanitizers in build/test, and the web page, and run
-# every test, the page's in a real browser.
+# make test: build everything with the sanitizers in build/test, the web page and the Debian
+# package, and run every test, the page's in a real browser.
 # make web: the demo as a web page in build/web; make serve-web serves it on this machine.
 # make soak: an hour's recording (optimised) whose figures and flat memory are checked.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
@@ -9,27 +9,48 @@
 # seconds, all at once; any finding fails it (fuzz/run says where its input is).
 # make lint: clang-tidy, with the checks of .clang-tidy, over every file the tree compiles
 # for the demo, the tools, the tests and the benchmarks; any finding fails it.
+# make install: the optimised build installed under PREFIX (/usr/local), below DESTDIR if
+# one is given.
+# make deb: the Debian package, build/retrace_VERSION_ARCH.deb, with the web page.
 QUICK ?= 0
+PREFIX ?= /usr/local
 SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build build-test bench soak fuzz web serve-web deps deps-test deps-bench deps-web \
-	deps-fuzz clean format format-check lint
+.PHONY: run test build build-test bench soak fuzz web serve-web install deb deps deps-test deps-bench \
+	deps-web deps-fuzz clean format format-check lint
 
 run: build
 	./build/retrace
 
-test: build-test web
+test: build-test web deb
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web
 	cmake --build build -j $(JOBS)
 
 build-test: deps-test
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=ON -DRETRACE_TESTS=ON \
-		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web
+		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web -DRETRACE_PACKAGE_DIR=$(CURDIR)/build
 	cmake --build build/test -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build
+
+# Built apart, for /usr and with the flags Debian builds its own packages with (hardening
+# among them); cpack leaves the package beside its tree, and it is moved up to build/.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps web
+	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DRETRACE_BENCH=OFF \
+		-DRETRACE_WEB_PAGE=$(CURDIR)/build/web \
+		"-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build/deb -j $(JOBS)
+	rm -f build/deb/retrace_*.deb
+	cd build/deb && cpack
+	mv build/deb/retrace_*.deb build/
 
 bench: build deps-bench
 	QUICK=$(QUICK) bench/table.sh build

@@ -7,22 +7,44 @@
 
 #include "host/formats/png_writer.h"
 #include "host/formats/vgm_writer.h"
-#include "host/run/headless.h"
+#include "host/run/run.h"
 #include "host/view/picture_layout.h"
-#include "shell/shell.h"
+#include "platform/hardware.h"
 
 namespace {
 
 constexpr double kSeconds = 5.0;
 
+// What the benchmarks take from a run of the demo with Esc pressed at `seconds`.
+struct Kept final : host::Sink {
+    unsigned takes() const override { return kSamples | kChipWrites; }
+    void on_retrace(const machine::ShownFrame& shown) override {
+        if (keep_frames) frames.push_back(shown.frame());
+    }
+    void on_samples(std::span<const std::int16_t> samples) override {
+        benchmark::DoNotOptimize(samples.data());
+    }
+    void on_chip_write(const machine::ChipWrite& write) override { writes.push_back(write); }
+    void on_end(const host::RunEnd& run_end) override { end = run_end.end_cycle; }
+    bool keep_frames = false;
+    std::vector<machine::Frame> frames;
+    std::vector<machine::ChipWrite> writes;
+    machine::Cycles end = 0;
+};
+
+Kept run_demo(double seconds, bool keep_frames) {
+    host::Run run;
+    Kept kept;
+    kept.keep_frames = keep_frames;
+    run.add(kept);
+    run.press_at(machine::seconds_to_cycles(seconds), platform::keyboard::kEscape);
+    run.run();
+    return kept;
+}
+
 void BM_DemoUnpaced(benchmark::State& state) {
     for (auto _ : state) {
-        machine::HeadlessOptions options =
-            machine::press_escape_at(machine::seconds_to_cycles(kSeconds));
-        options.on_samples = [](std::span<const std::int16_t> samples) {
-            benchmark::DoNotOptimize(samples.data());
-        };
-        benchmark::DoNotOptimize(machine::run_headless(shell::run_program, options));
+        benchmark::DoNotOptimize(run_demo(kSeconds, false).end);
     }
     // Virtual seconds run per host second: its inverse is the share of a core.
     state.counters["virtual_s"] =
@@ -32,9 +54,7 @@ BENCHMARK(BM_DemoUnpaced)->Unit(benchmark::kMillisecond);
 
 // --frames writes one of these for every frame: 70 a second of the recording.
 void BM_FramePng(benchmark::State& state) {
-    machine::HeadlessOptions options = machine::press_escape_at(machine::seconds_to_cycles(3.0));
-    options.keep_frames = true;
-    const machine::HeadlessResult run = machine::run_headless(shell::run_program, options);
+    const Kept run = run_demo(3.0, true);
     const machine::Frame& frame = run.frames.back();
     for (auto _ : state) benchmark::DoNotOptimize(host::encode_png(frame, {.vga_aspect = true}));
 }
@@ -42,9 +62,7 @@ BENCHMARK(BM_FramePng)->Unit(benchmark::kMicrosecond);
 
 // The window scales every frame on the CPU to its place on the screen, 70 times a second.
 void BM_PictureScale(benchmark::State& state) {
-    machine::HeadlessOptions options = machine::press_escape_at(machine::seconds_to_cycles(3.0));
-    options.keep_frames = true;
-    const machine::HeadlessResult run = machine::run_headless(shell::run_program, options);
+    const Kept run = run_demo(3.0, true);
     const host::PictureLayout layout =
         host::layout_picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     host::PictureScaler scaler(layout);
@@ -63,10 +81,9 @@ BENCHMARK(BM_PictureScale)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_VgmOfAMinute(benchmark::State& state) {
-    const machine::HeadlessResult run = machine::run_headless(
-        shell::run_program, machine::press_escape_at(machine::seconds_to_cycles(60.0)));
+    const Kept run = run_demo(60.0, false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(host::encode_vgm(run.chip_writes, run.end_cycle, u"retrace"));
+        benchmark::DoNotOptimize(host::encode_vgm(run.writes, run.end, u"retrace"));
 }
 BENCHMARK(BM_VgmOfAMinute)->Unit(benchmark::kMillisecond);
 

@@ -69,13 +69,27 @@ if [ "$cores" -ge 2 ] && command -v taskset >/dev/null; then
     row "\`record --seconds 60 --frames\`, 2 cores (taskset -c 0,1)" "$(realtime "$t" 60)" "never slower than before"
 fi
 
+# The player's seeks on a busy 10-minute log, the slowest of each kind.
+if [ -x "$build/bench/seek_times" ] && [ -x "$build/bench/busy_song" ]; then
+    "$build/bench/busy_song" "$work/busy600.vgm" 9 600
+    read -r on back home ahead < <("$build/bench/seek_times" "$work/busy600.vgm")
+    row "\`retrace play\`, 9 busy channels, 10 min: seek on 30 s into what has not been played" "$on ms" "at most 100 ms"
+    row "the same, seek back 5 s / to the start / on 30 s where the look ahead has been" "$back / $home / $ahead ms" "at most 100 ms"
+fi
+
 window() {
     [ -x "$here/window_cpu.sh" ] || { echo "n/a"; return; }
-    "$here/window_cpu.sh" "$build" "$1" 10 2>/dev/null | sed -n 's/^[^:]*: \([0-9.]*%\) of a core.*/\1 of a core/p' |
+    local mode=$1
+    shift
+    "$here/window_cpu.sh" "$build" "$mode" 10 "$@" 2>/dev/null | sed -n 's/^[^:]*: \([0-9.]*%\) of a core.*/\1 of a core/p' |
         grep . || echo "n/a"
 }
 row "the window, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy)" "at most 8%"
 row "the window under Xvfb, the renderer left to SDL, over 10 s" "$(window xvfb)" "at most 40%"
+if [ -s "$work/busy600.vgm" ]; then
+    row "\`retrace play\` of the busy log, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy play "$work/busy600.vgm")" ""
+    row "\`retrace play\` of the busy log under Xvfb, over 10 s" "$(window xvfb play "$work/busy600.vgm")" ""
+fi
 
 if [ "${QUICK:-0}" = 1 ]; then
     row "peak memory of \`record --seconds 3600 --vgm --wav\`" "left out (QUICK=1)" "at most 16 MiB, flat in the length"

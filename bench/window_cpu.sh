@@ -2,7 +2,8 @@
 # Whole-process timing of the window front end: the share of one core that build/retrace
 # takes (every thread: the program, SDL's audio thread, the renderer's), over a stretch
 # of the demo after it has settled.
-#   bench/window_cpu.sh [BUILD_DIR=build] [MODE=dummy] [SECONDS=10]
+#   bench/window_cpu.sh [BUILD_DIR=build] [MODE=dummy] [SECONDS=10] [ARGUMENT...]
+# The arguments go to build/retrace: "play LOG.vgm" measures the player instead.
 # MODE: dummy  SDL_VIDEODRIVER=dummy, nothing drawn anywhere
 #       xvfb   a virtual X server, the renderer left to SDL (Mesa's software OpenGL
 #              where there is no GPU)
@@ -15,6 +16,7 @@ set -euo pipefail
 build=${1:-build}
 mode=${2:-dummy}
 seconds=${3:-10}
+shift $(($# < 3 ? $# : 3))
 retrace="$build/retrace"
 [ -x "$retrace" ] || { echo "no $retrace: make build first" >&2; exit 1; }
 
@@ -43,7 +45,7 @@ xvfb | xvfb-opengl)
 *) echo "unknown mode $mode (dummy, xvfb or xvfb-opengl)" >&2; exit 2 ;;
 esac
 
-"$retrace" >/dev/null 2>"$work/stderr" &
+"$retrace" "$@" >/dev/null 2>"$work/stderr" &
 retrace_pid=$!
 
 # Clock ticks of user and system time of a whole process, its threads included.

@@ -9,11 +9,12 @@
 
 #include "data/module.h"
 #include "data/module_check.h"
+#include "host/run/run.h"
+#include "host/run/sink.h"
+#include "host/run/song_run.h"
 #include "host/tools/check_module.h"
 #include "machine/clock.h"
-#include "machine/pc.h"
-#include "machine/platform_binding.h"
-#include "player/player.h"
+#include "platform/hardware.h"
 #include "shell/shell.h"
 
 namespace {
@@ -22,19 +23,36 @@ namespace {
 // goes with the clock, not the ticks: a module at the demo's 70 ticks a second stops at
 // the time limit, and the fuzzer is left to find the faster timers (up to 2,330 ticks a
 // second) that fit all of them in.
-constexpr int kTicks = 3000;
+constexpr unsigned long kTicks = 3000;
 constexpr machine::Cycles kTimeLimit = machine::milliseconds_to_cycles(1500);
 
+// Esc, for the music alone, once the player has played its ticks or its time: each tick
+// begins by programming the timer.
+class TickLimit final : public host::Sink {
+public:
+    unsigned takes() const override { return kAccesses; }
+    void start(host::Run& run) override { run_ = &run; }
+    void on_access(const machine::Access& access) override {
+        if (pressed_ || !host::programs_timer_channel_0(access)) return;
+        if (++programmings_ <= kTicks && access.cycle < kTimeLimit) return;
+        run_->press(platform::keyboard::kEscape);
+        pressed_ = true;
+    }
+    void on_repeated_reads(const machine::Access&, std::uint64_t, machine::Cycles) override {}
+
+private:
+    host::Run* run_ = nullptr;
+    unsigned long programmings_ = 0;
+    bool pressed_ = false;
+};
+
 void play(std::span<const std::uint8_t> image) {
-    auto pc = std::make_unique<machine::Pc>();
-    pc->opl2().set_keep_samples(false);
-    const machine::PlatformBinding binding(*pc);
     data::use_module(image);
     shell::reset_program();
-    shell::start_music();
-    for (int i = 0; i < kTicks && pc->now() < kTimeLimit; ++i)
-        pc->idle_until(pc->pit().next_edge());
-    player::player_stop();
+    host::Run run(shell::music_alone);
+    TickLimit limit;
+    run.add(limit);
+    run.run();
     data::use_module({});
 }
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "host/formats/vgm_format.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/vgm2wav.h"
 #include "machine/clock.h"
 

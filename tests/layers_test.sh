@@ -26,9 +26,10 @@ may_see() {
         host/view) echo "machine platform" ;;
         host/run) echo "machine platform $program" ;;
         host/formats) echo "host/io host/view machine platform" ;;
+        host/play) echo "host/run host/formats host/io host/view machine platform" ;;
         host/outputs) echo "host/run host/formats host/io host/view machine platform" ;;
-        host/tools) echo "host/outputs host/run host/formats host/io host/view machine platform $program" ;;
-        host/window) echo "host/tools host/outputs host/run host/formats host/io host/view machine platform $program" ;;
+        host/tools) echo "host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
+        host/window) echo "host/tools host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
         host/web) echo "host/run host/view machine platform $program" ;;
         *) echo "?" ;;
     esac
@@ -50,7 +51,7 @@ folder_of() {
         *) echo "${1%%/*}" ;;
     esac
 }
-known=" platform machine machine/opl2 $program host/io host/view host/run host/formats host/outputs host/tools host/window host/web "
+known=" platform machine machine/opl2 $program host/io host/view host/run host/formats host/play host/outputs host/tools host/window host/web "
 
 broken=0
 while IFS= read -r hit; do

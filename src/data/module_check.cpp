@@ -51,7 +51,7 @@ void check_cells(std::span<const std::uint8_t> image, const ModuleSettings& s, s
     for (std::size_t row = 0; row < kRowsPerPattern; ++row)
         for (std::size_t channel = 0; channel < played; ++channel) {
             const std::size_t cell = start + (row * s.channel_count + channel) * kCellSize;
-            const std::uint8_t instrument = image[cell + 1];
+            const std::uint8_t instrument = image[cell + kCellInstrument];
             if (instrument > s.records)
                 errors.push_back("pattern " + number(pattern) + ", row " + number(row) +
                                  ", channel " + number(channel) + ": instrument " +

@@ -30,7 +30,16 @@ inline constexpr std::size_t kRecordSize = 64;
 inline constexpr std::size_t kRecordKind = 20;
 inline constexpr std::uint8_t kLoadableKind = 2;
 inline constexpr std::size_t kRowsPerPattern = 64;
-inline constexpr std::size_t kCellSize = 4;  // note, instrument, effect, param
+// A cell's four bytes, in order. The effect byte's low nibble is the effect command; its
+// high nibble is carried unread.
+inline constexpr std::size_t kCellSize = 4;
+inline constexpr std::size_t kCellNote = 0;
+inline constexpr std::size_t kCellInstrument = 1;
+inline constexpr std::size_t kCellEffect = 2;
+inline constexpr std::size_t kCellParam = 3;
+constexpr std::uint8_t effect_command(std::uint8_t effect_byte) {
+    return static_cast<std::uint8_t>(effect_byte & 0x0Fu);
+}
 // The player drives the chip's nine channels: cells from the tenth on are carried in the
 // rows but never played.
 inline constexpr std::size_t kMaxPlayedChannels = 9;

@@ -231,10 +231,10 @@ private:
         if (!note || !instrument) return;
         const std::size_t at =
             kPatternData + ((*pattern_ * kRows + rows_) * kChannels + k) * data::kCellSize;
-        image_[at] = *note;
-        image_[at + 1] = static_cast<std::uint8_t>(*instrument);
-        image_[at + 2] = static_cast<std::uint8_t>(command);
-        image_[at + 3] = static_cast<std::uint8_t>(param);
+        image_[at + data::kCellNote] = *note;
+        image_[at + data::kCellInstrument] = static_cast<std::uint8_t>(*instrument);
+        image_[at + data::kCellEffect] = static_cast<std::uint8_t>(command);
+        image_[at + data::kCellParam] = static_cast<std::uint8_t>(param);
     }
 
     std::vector<std::uint8_t> image_ = fixed_parts();

@@ -24,7 +24,6 @@ void Opl2Device::render_until(Cycles now) {
 
 void Opl2Device::write_data(Cycles now, std::uint8_t value) {
     render_until(now);
-    regs_[index_] = value;
     if (write_listener_) write_listener_({now, index_, value});
     // The chip's master clock is the crystal divided by 4, and a data pulse that starts
     // between two of its edges is first seen at the later one: rounded up, so the last

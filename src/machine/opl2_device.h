@@ -3,7 +3,6 @@
 // synthesizer at the master clock it fell on, after the samples before it have been rendered.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -32,7 +31,6 @@ public:
     // The samples rendered since the last call.
     std::vector<std::int16_t> take_samples();
 
-    std::uint8_t reg(std::uint8_t index) const { return regs_[index]; }
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
     // Each write as it is made. Nothing is kept here: a run of hours would hold them all.
     void set_write_listener(std::function<void(const ChipWrite&)> listener) {
@@ -46,7 +44,6 @@ public:
 
 private:
     std::uint8_t index_ = 0;
-    std::array<std::uint8_t, 256> regs_{};
     opl2::Synth synth_;
     std::uint64_t rendered_ = 0;
     std::vector<std::int16_t> samples_;

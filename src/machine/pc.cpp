@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machine/platform_binding.h"
 #include "platform/hardware.h"
 
 namespace machine {
@@ -34,16 +33,6 @@ Pc::Pc() {
     routines_[linear(kBiosTimerRoutine)] = [this] { bios_timer_routine(); };
     next_retrace_ = retrace_start(Vga::next_frame(0));
     schedule_next_event();
-}
-
-int Pc::run(void (*entry)()) {
-    const PlatformBinding binding(*this);
-    try {
-        entry();
-    } catch (const ProgramExit& exit) {
-        return exit.return_code;
-    }
-    throw MachineFault("the program returned without terminating through DOS");
 }
 
 std::uint16_t Pc::low_memory16(std::uint32_t address) const {

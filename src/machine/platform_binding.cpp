@@ -16,6 +16,17 @@ Pc& bound_pc() {
     return *g_bound;
 }
 
+// A run is the one time the program is bound to its PC; so it lives with the binding.
+int Pc::run(void (*entry)()) {
+    const PlatformBinding binding(*this);
+    try {
+        entry();
+    } catch (const ProgramExit& exit) {
+        return exit.return_code;
+    }
+    throw MachineFault("the program returned without terminating through DOS");
+}
+
 }  // namespace machine
 
 namespace platform {

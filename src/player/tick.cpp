@@ -102,11 +102,12 @@ void process_row() {
     for (unsigned k = 0; k < state.played_channels; ++k) {
         const int c = state.played_channels - 1 - static_cast<int>(k);
         const auto cell = static_cast<Position>(p + kCellSize * k);
-        const std::uint8_t note = module_byte(cell, 0);
-        const std::uint8_t instrument = module_byte(cell, 1);
+        const std::uint8_t note = module_byte(cell, data::kCellNote);
+        const std::uint8_t instrument = module_byte(cell, data::kCellInstrument);
         if (note != 0) trigger_note(c, note);
         if (instrument != 0) load_instrument(c, instrument);
-        effect_table[module_byte(cell, 2) & 0x0Fu](c, module_byte(cell, 3));
+        effect_table[data::effect_command(module_byte(cell, data::kCellEffect))](
+            c, module_byte(cell, data::kCellParam));
     }
     state.row_ptr = static_cast<Position>(p + kCellSize * state.played_channels + state.row_skip);
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/module.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "scratch_dir.h"
 
 namespace {

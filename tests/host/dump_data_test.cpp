@@ -16,7 +16,7 @@
 #include "data/module.h"
 #include "file_size_limit.h"
 #include "full_device.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/program_inputs.h"
 
 namespace {

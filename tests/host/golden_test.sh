@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The recorder's outputs for the first five seconds, and the module and message the program
-# carries, pinned by their SHA-256 digests in golden.sha256: a change of behaviour anywhere,
+# The recorder's outputs for the first five seconds, its sound on to 12 s (past the chip's
+# first envelope timer wrap, at 10.2 s), and the module and message the program carries,
+# pinned by their SHA-256 digests in golden.sha256: a change of behaviour anywhere,
 # program, data, virtual PC or writers, shows here as the output it changed. A change that is meant to alter an output updates the digests:
 #   tests/host/golden_test.sh build/retrace-tool --update
 # and the commit says why they changed.
@@ -14,17 +15,18 @@ trap 'rm -rf "$work"' EXIT
 
 cd "$work"
 "$tool" record --seconds 5 --wav a.wav --vgm a.vgm --trace a.trace --frames frames
+"$tool" record -q --seconds 12 --wav long.wav
 "$tool" dump-data data
 # The frames as one digest: that of the listing of every file's digest, in name order.
 {
-    sha256sum a.wav a.vgm a.trace data/module.bin data/message.bin
+    sha256sum a.wav long.wav a.vgm a.trace data/module.bin data/message.bin
     echo "$(cd frames && sha256sum -- * | sha256sum | cut -d' ' -f1)  frames"
 } > actual
 
 if [[ ${2:-} == --update ]]; then
     {
-        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests)"
-        echo "# and of 'dump-data';"
+        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests),"
+        echo "# of 'record --seconds 12 --wav' (long.wav) and of 'dump-data';"
         echo "# regenerate with tests/host/golden_test.sh build/retrace-tool --update"
         cat actual
     } > "$golden"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/check_module.h"
 #include "host/tools/compile_song.h"
 #include "host/tools/program_inputs.h"

@@ -29,8 +29,8 @@ for input in "$work/adir" "$work/missing"; do
     expect 2 "$input" "$tool" vgm2wav "$input" "$work/o.wav"
     expect 2 "$input" "$tool" check-module "$input"
     expect 2 "$input" "$tool" compile-song "$input" -o "$work/o.bin"
-    expect 2 "$input" "$tool" record --seconds 0.1 --module "$input"
-    expect 2 "$input" "$tool" record --seconds 0.1 --message "$input"
+    expect 2 "$input" "$tool" record --seconds 0.1 --module "$input" --wav "$work/out.wav"
+    expect 2 "$input" "$tool" record --seconds 0.1 --message "$input" --wav "$work/out.wav"
     expect 2 "$input" "$retrace" --module "$input"
     expect 2 "$input" "$retrace" --message "$input"
 done
@@ -77,7 +77,7 @@ cmp -s "$work/module.wav" "$work/own.wav" || fail "--module - played another son
 echo hello >"$work/hello.txt"
 expect 0 "" "$tool" record -q --seconds 0.5 --message - --wav "$work/m.wav" <"$work/hello.txt"
 expect 2 "standard input" "$tool" vgm2wav - "$work/o.wav" <"$work/hello.txt"
-expect 2 "standard input" "$tool" record --seconds 0.1 --module - --message - <"$work/hello.txt"
+expect 2 "standard input" "$tool" record --seconds 0.1 --stats --module - --message - <"$work/hello.txt"
 # Checkers that list the mistakes: the first line names standard input.
 "$tool" check-module - <"$work/hello.txt" >/dev/null 2>"$work/err"
 code=$?

@@ -13,10 +13,10 @@
 
 #include "data/message.h"
 #include "data/module.h"
-#include "host/io/output_file.h"
-#include "host/run/headless.h"
+#include "host/io/errors.h"
+#include "host/run/run.h"
 #include "host/tools/recorder.h"
-#include "shell/shell.h"
+#include "support/run_record.h"
 
 namespace {
 
@@ -72,16 +72,16 @@ TEST_F(ProgramInputsTest, TwelveChannelModulePlaysItsFirstNineCells) {
     const host::ProgramInputs inputs =
         host::load_program_inputs(write("twelve.mod", twelve_channel_module()), std::nullopt);
     const host::SelectedInputs selected(inputs);
-    const auto result = machine::run_headless(
-        shell::run_program, machine::press_escape_at(machine::seconds_to_cycles(1.0)));
-    EXPECT_EQ(result.return_code, 0);
+    const testing_support::RunRecord result =
+        testing_support::run_program_until_escape(machine::seconds_to_cycles(1.0));
+    EXPECT_EQ(result.end.return_code, 0);
     // C-4 is F-number 0x157 in block 4: 0x57 to 0xA8 and 0x31 (key on) to 0xB8.
     const auto key_on =
-        std::find_if(result.chip_writes.begin(), result.chip_writes.end(),
+        std::find_if(result.writes.begin(), result.writes.end(),
                      [](const machine::ChipWrite& w) { return w.reg == 0xB8 && w.value == 0x31; });
-    EXPECT_NE(key_on, result.chip_writes.end());
+    EXPECT_NE(key_on, result.writes.end());
     // E-4 (F-number 0x1B0) would show as 0xB0 to some 0xA0 + c register.
-    for (const machine::ChipWrite& w : result.chip_writes)
+    for (const machine::ChipWrite& w : result.writes)
         EXPECT_FALSE(w.reg >= 0xA0 && w.reg <= 0xA8 && w.value == 0xB0) << std::hex << +w.reg;
 }
 
@@ -89,12 +89,9 @@ TEST_F(ProgramInputsTest, RecordWithAnInvalidModuleFailsAndWritesNothing) {
     std::vector<std::uint8_t> image = twelve_channel_module();
     image[10] = 'F';  // channel field FF: no channels at all
     image[11] = 'F';
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.module = write("bad.mod", image);
-    options.wav = dir / "out.wav";
     try {
-        host::record(options);
+        host::record(host::record_options(
+            {"--seconds", "1", "--module", write("bad.mod", image), "--wav", dir / "out.wav"}));
         FAIL() << "the module was accepted";
     } catch (const host::UsageError& e) {
         EXPECT_NE(std::string(e.what()).find("bad.mod is not a valid module"), std::string::npos)
@@ -130,13 +127,12 @@ TEST_F(ProgramInputsTest, MessageIsStoredAndTypedInPlaceOfOurs) {
 
     const host::SelectedInputs selected(inputs);
     std::vector<std::uint8_t> plane3_at_120;
-    machine::HeadlessOptions options = machine::press_escape_at(machine::seconds_to_cycles(0.5));
-    options.on_frame = [&](const machine::Frame& f) {
-        // Page 0 row 3 is display line 2 while page 0 shows; watch it while page 1 shows
-        // too: both carry the text.
-        plane3_at_120.push_back(f.pixels[2 * 320] >> 3);
-    };
-    EXPECT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    const testing_support::RunRecord run = testing_support::run_program_until_escape(
+        machine::seconds_to_cycles(0.5), nullptr, /*keep_frames=*/true);
+    EXPECT_EQ(run.end.return_code, 0);
+    // Page 0 row 3 is display line 2 while page 0 shows; watch it while page 1 shows too:
+    // both carry the text.
+    for (const machine::Frame& f : run.frames) plane3_at_120.push_back(f.pixels[2 * 320] >> 3);
     ASSERT_FALSE(plane3_at_120.empty());
     EXPECT_EQ(plane3_at_120.back(), 1) << "the h's top-left pixel";
 }

@@ -18,10 +18,9 @@
 
 #include "data/module.h"
 #include "host/formats/vgm_writer.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/outputs/frame_directory.h"
-#include "host/run/headless.h"
-#include "shell/shell.h"
+#include "support/run_record.h"
 
 namespace {
 
@@ -41,6 +40,11 @@ std::vector<std::string> lines_of(const fs::path& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// retrace-tool record with these words after it.
+int record(const std::vector<std::string>& words) {
+    return host::record(host::record_options(words));
 }
 
 class Recorder : public testing::Test {
@@ -70,13 +74,10 @@ TEST_F(Recorder, TwoRunsWriteTheSameBytes) {
     for (int run = 0; run < 2; ++run) {
         const fs::path d = dir / std::to_string(run);
         fs::create_directory(d);
-        host::RecordOptions options;
-        options.seconds = 1.5;
-        options.wav = d / "a.wav";
-        options.vgm = d / "a.vgm";
-        options.frames = d / "frames";
-        options.screenshots = {"1:" + (d / "shot.png").string()};
-        ASSERT_EQ(host::record(options), 0);
+        ASSERT_EQ(
+            record({"--seconds", "1.5", "--wav", d / "a.wav", "--vgm", d / "a.vgm", "--frames",
+                    d / "frames", "--screenshot", "1:" + (d / "shot.png").string()}),
+            0);
         for (const char* name : {"a.wav", "a.vgm", "shot.png", "frames/frames.tsv",
                                  "frames/frame-000000.png", "frames/frame-000050.png"})
             outputs[run].push_back(read_all(d / name));
@@ -89,17 +90,13 @@ TEST_F(Recorder, TwoRunsWriteTheSameBytes) {
 
 TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
     constexpr double kSeconds = 2.0;
-    host::RecordOptions options;
-    options.seconds = kSeconds;
-    options.vgm = dir / "a.vgm";
-    options.wav = dir / "a.wav";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(record({"--seconds", "2", "--vgm", dir / "a.vgm", "--wav", dir / "a.wav"}), 0);
 
-    // The same run, headless, to learn its clock time at the end.
-    const machine::HeadlessResult run = machine::run_headless(
-        shell::run_program, machine::press_escape_at(machine::seconds_to_cycles(kSeconds)));
+    // The same run, with nothing but a record of it, to learn its clock time at the end.
+    const testing_support::RunRecord run =
+        testing_support::run_program_until_escape(machine::seconds_to_cycles(kSeconds));
     const auto vgm = read_all(dir / "a.vgm");
-    const double expected = machine::cycles_to_seconds(run.end_cycle) * 44'100.0;
+    const double expected = machine::cycles_to_seconds(run.end.end_cycle) * 44'100.0;
     EXPECT_NEAR(static_cast<double>(u32(vgm, 0x18)), expected, 1.0);
     // And the WAV holds every chip sample of the same run: 288 cycles each.
     const auto wav = read_all(dir / "a.wav");
@@ -107,7 +104,7 @@ TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
     const std::size_t data = static_cast<std::size_t>(
         std::search(wav.begin(), wav.end(), std::begin("data"), std::end("data") - 1) -
         wav.begin());
-    EXPECT_EQ(u32(wav, data + 4), 2 * (run.end_cycle / 288));
+    EXPECT_EQ(u32(wav, data + 4), 2 * (run.end.end_cycle / 288));
     // The log holds the program's chip writes, every one.
     std::size_t writes = 0;
     for (std::size_t at = 0x80; at < vgm.size() && vgm[at] != 0x66;) {
@@ -115,15 +112,13 @@ TEST_F(Recorder, VgmLastsAsLongAsTheRun) {
         if (op == 0x5A) ++writes;
         at += (op == 0x5A || op == 0x61) ? 3 : 1;
     }
-    EXPECT_EQ(writes, run.chip_writes.size());
+    EXPECT_EQ(writes, run.writes.size());
     EXPECT_GT(writes, 0u);
 }
 
 TEST_F(Recorder, FramesListingFollowsTheVgaFrameRate) {
-    host::RecordOptions options;
-    options.seconds = 10.0;
-    options.frames = dir / "frames/";  // the trailing separator names the same directory
-    ASSERT_EQ(host::record(options), 0);
+    // The trailing separator names the same directory.
+    ASSERT_EQ(record({"--seconds", "10", "--frames", (dir / "frames/").string()}), 0);
 
     const auto lines = lines_of(dir / "frames" / "frames.tsv");
     ASSERT_GT(lines.size(), 700u);
@@ -154,23 +149,24 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
     const std::vector<std::string> bad_screenshots = {"shot.png", "x:" + shot, "1:", "-1:" + shot,
                                                       "5:" + shot};
     for (const std::string& request : bad_screenshots) {
-        host::RecordOptions options;
-        options.seconds = 5.0;
-        options.wav = dir / "a.wav";
-        options.screenshots = {request};
-        EXPECT_THROW(host::record(options), host::UsageError) << request;
+        EXPECT_THROW(record({"--seconds", "5", "--wav", dir / "a.wav", "--screenshot", request}),
+                     host::UsageError)
+            << request;
     }
-    for (double seconds : {-1.0, 1e9}) {
-        host::RecordOptions options;
-        options.seconds = seconds;
-        EXPECT_THROW(host::record(options), host::UsageError) << seconds;
+    for (const char* seconds : {"-1", "1e9"})
+        EXPECT_THROW(record({"--seconds", seconds, "--wav", dir / "a.wav"}), host::UsageError)
+            << seconds;
+    try {
+        record({"--seconds", "1"});
+        ADD_FAILURE() << "a recording of nothing was made";
+    } catch (const host::UsageError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "record: nothing to write: name an output (--wav, --vgm, --frames, "
+                  "--screenshot, --video, --trace) or --stats");
     }
     fs::create_directory(dir / "full");
     std::ofstream(dir / "full" / "keep.txt") << "mine";
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.frames = dir / "full";
-    EXPECT_THROW(host::record(options), host::UsageError);
+    EXPECT_THROW(record({"--seconds", "1", "--frames", dir / "full"}), host::UsageError);
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"full"}));
     EXPECT_EQ(files_in(dir / "full"), (std::vector<std::string>{"keep.txt"}));
 }
@@ -182,19 +178,21 @@ TEST_F(Recorder, AnOutputNamedTwiceIsBadUsageAndLeavesNothing) {
     const std::string same_shot = (dir / "." / "shot.png").string();
     struct Case {
         const char* what;
-        host::RecordOptions options;
+        std::vector<std::string> words;
     };
-    Case cases[] = {{"two screenshots", {}}, {"wav and vgm", {}}, {"frames and trace", {}}};
-    cases[0].options.screenshots = {"0.5:" + shot.string(), "1:" + same_shot};
-    cases[1].options.wav = "a.out";  // in the working directory, which is set to dir below
-    cases[1].options.vgm = "./a.out";
-    cases[2].options.frames = dir / "frames/";
-    cases[2].options.trace = dir / "frames";
+    const Case cases[] = {
+        {"two screenshots",
+         {"--screenshot", "0.5:" + shot.string(), "--screenshot", "1:" + same_shot}},
+        // In the working directory, which is set to dir below.
+        {"wav and vgm", {"--wav", "a.out", "--vgm", "./a.out"}},
+        {"frames and trace", {"--frames", (dir / "frames/").string(), "--trace", dir / "frames"}},
+    };
     const fs::path working_directory = fs::current_path();
     fs::current_path(dir);
-    for (Case& c : cases) {
-        c.options.seconds = 1.5;
-        EXPECT_THROW(host::record(c.options), host::UsageError) << c.what;
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"--seconds", "1.5"});
+        EXPECT_THROW(record(words), host::UsageError) << c.what;
         EXPECT_TRUE(files_in(dir).empty()) << c.what;
     }
     fs::current_path(working_directory);
@@ -206,22 +204,16 @@ TEST_F(Recorder, AnInputNamedAsAnOutputIsBadUsageAndKeepsTheInput) {
     std::ofstream(module, std::ios::binary)
         .write(reinterpret_cast<const char*>(embedded.data()),
                static_cast<std::streamsize>(embedded.size()));
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.module = module;
-    options.wav = dir / "." / "song.mod";
-    EXPECT_THROW(host::record(options), host::UsageError);
+    EXPECT_THROW(record({"--seconds", "1", "--module", module, "--wav", dir / "." / "song.mod"}),
+                 host::UsageError);
     EXPECT_EQ(read_all(module).size(), embedded.size());
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"song.mod"});
 }
 
 TEST_F(Recorder, AnUnwritablePathFailsAsTheHostsFaultAndLeavesNothing) {
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.vgm = dir / "a.vgm";
-    options.frames = dir / "frames";
-    options.wav = dir / "no-such-dir" / "a.wav";
-    EXPECT_THROW(host::record(options), host::HostError);
+    EXPECT_THROW(record({"--seconds", "1", "--vgm", dir / "a.vgm", "--frames", dir / "frames",
+                         "--wav", dir / "no-such-dir" / "a.wav"}),
+                 host::HostError);
     EXPECT_TRUE(files_in(dir).empty());
 }
 
@@ -229,11 +221,8 @@ TEST_F(Recorder, VideoNeedsFfmpegAndSaysSo) {
     const char* old_path = ::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
     ::setenv("PATH", dir.c_str(), 1);
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.video = dir / "a.mp4";
     try {
-        host::record(options);
+        record({"--seconds", "1", "--video", dir / "a.mp4"});
         ADD_FAILURE() << "recorded a video without ffmpeg";
     } catch (const host::HostError& e) {
         EXPECT_NE(std::string(e.what()).find("ffmpeg"), std::string::npos) << e.what();
@@ -249,12 +238,8 @@ TEST_F(Recorder, AFailingFfmpegIsReportedWithItsOwnWordsAndLeavesNothing) {
     fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
     const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "";
     ::setenv("PATH", bin.c_str(), 1);
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.video = dir / "a.mp4";
-    options.wav = dir / "a.wav";
     try {
-        host::record(options);
+        record({"--seconds", "1", "--video", dir / "a.mp4", "--wav", dir / "a.wav"});
         ADD_FAILURE() << "a failed ffmpeg went unnoticed";
     } catch (const host::HostError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -284,11 +269,8 @@ TEST_F(Recorder, AnFfmpegThatEndsWellWithoutAVideoHasFailedAndTheOldVideoStays) 
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         std::ofstream(dir / "a.mp4") << "old";
         ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
-        host::RecordOptions options;
-        options.seconds = 0.5;
-        options.video = dir / "a.mp4";
         try {
-            host::record(options);
+            record({"--seconds", "0.5", "--video", dir / "a.mp4"});
             ADD_FAILURE() << "no video, and no failure: " << c.error;
         } catch (const host::HostError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -311,10 +293,7 @@ TEST_F(Recorder, AFramesFolderThatWasThereIsFilledAndStaysItself) {
     }
     struct stat before {};
     ASSERT_EQ(::stat(frames.c_str(), &before), 0);
-    host::RecordOptions options;
-    options.seconds = 0.2;
-    options.frames = frames;
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(record({"--seconds", "0.2", "--frames", frames}), 0);
     struct stat after {};
     ASSERT_EQ(::stat(frames.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -336,19 +315,13 @@ TEST_F(Recorder, TheFramesOfARunThatWasKilledAreClearedAway) {
         fs::create_directories(left);
         std::ofstream(left / host::FrameDirectory::file_name(0)) << "half a frame";
     }
-    host::RecordOptions options;
-    options.seconds = 0.1;
-    options.frames = dir / "frames";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(record({"--seconds", "0.1", "--frames", dir / "frames"}), 0);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"frames"});
     EXPECT_EQ(files_in(dir / "frames").back(), "frames.tsv");
 }
 
 TEST_F(Recorder, VideoIsAnMp4OfH264AndAac) {
-    host::RecordOptions options;
-    options.seconds = 2.0;
-    options.video = dir / "a.mp4";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(record({"--seconds", "2", "--video", dir / "a.mp4"}), 0);
     const std::string probe =
         "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate "
         "-of csv=p=0 '" +

@@ -134,10 +134,9 @@ protected:
 constexpr double kSlack = 0.1;
 
 TEST_F(SongRecording, WithoutSecondsItRecordsOnePassAndTheShutDown) {
-    host::RecordOptions options;
-    options.wav = dir / "song.wav";
-    options.vgm = dir / "song.vgm";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(
+        host::record(host::record_options({"--wav", dir / "song.wav", "--vgm", dir / "song.vgm"})),
+        0);
 
     const double seconds =
         static_cast<double>(samples_of(read_all(dir / "song.wav")).size()) / 49'716.0;
@@ -151,11 +150,9 @@ TEST_F(SongRecording, WithoutSecondsItRecordsOnePassAndTheShutDown) {
 }
 
 TEST_F(SongRecording, TwoPassesLoopSeamlesslyFromTheSecond) {
-    host::RecordOptions options;
-    options.loops = 2;
-    options.vgm = dir / "song.vgm";
-    options.wav = dir / "song.wav";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(host::record(host::record_options(
+                  {"--loops", "2", "--vgm", dir / "song.vgm", "--wav", dir / "song.wav"})),
+              0);
     const Bytes vgm = read_all(dir / "song.vgm");
     const std::size_t loop = 0x1C + u32(vgm, 0x1C);
     ASSERT_GT(loop, 0x1Cu);
@@ -199,12 +196,10 @@ TEST_F(SongRecording, TagsNameTheSongTheSystemAndTheMaker) {
         std::string title;
     };
     for (const Case& c : {Case{std::nullopt, "retrace"}, Case{dir / "my song.bin", "my song"}}) {
-        host::RecordOptions options;
-        options.seconds = 0.5;
-        options.module = c.module;
-        options.wav = dir / "a.wav";
-        options.vgm = dir / "a.vgm";
-        ASSERT_EQ(host::record(options), 0);
+        std::vector<std::string> words = {"--seconds",   "0.5",   "--wav",
+                                          dir / "a.wav", "--vgm", dir / "a.vgm"};
+        if (c.module) words.insert(words.end(), {"--module", *c.module});
+        ASSERT_EQ(host::record(host::record_options(words)), 0);
         const auto info = info_strings(chunks(read_all(dir / "a.wav")).at("LIST"));
         EXPECT_EQ(info.at("INAM"), c.title);
         EXPECT_EQ(info.at("ISFT"), "retrace-tool record (libsndfile)");
@@ -219,16 +214,14 @@ TEST_F(SongRecording, TagsNameTheSongTheSystemAndTheMaker) {
 // The same run at the rates people use: each sample rate's own count of samples for the
 // same time, and the same sound.
 TEST_F(SongRecording, WavAtAnotherRateLastsAsLongAndSoundsTheSame) {
-    host::RecordOptions options;
-    options.seconds = 1.0;
-    options.wav = dir / "chip.wav";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(host::record(host::record_options({"--seconds", "1", "--wav", dir / "chip.wav"})), 0);
     const auto chip = samples_of(read_all(dir / "chip.wav"));
     for (const int rate : {44'100, 48'000}) {
-        options.rate = rate;
-        options.wav = dir / (std::to_string(rate) + ".wav");
-        ASSERT_EQ(host::record(options), 0);
-        const Bytes wav = read_all(*options.wav);
+        const fs::path path = dir / (std::to_string(rate) + ".wav");
+        ASSERT_EQ(host::record(host::record_options(
+                      {"--seconds", "1", "--rate", std::to_string(rate), "--wav", path})),
+                  0);
+        const Bytes wav = read_all(path);
         EXPECT_EQ(u32(chunks(wav).at("fmt "), 4), static_cast<std::uint32_t>(rate));
         const auto out = samples_of(wav);
         EXPECT_EQ(out.size(), std::lround(static_cast<double>(chip.size()) * rate / 49'716.0));
@@ -250,13 +243,11 @@ TEST_F(SongRecording, WavAtAnotherRateLastsAsLongAndSoundsTheSame) {
 }
 
 TEST_F(SongRecording, FadeChangesOnlyTheLastSeconds) {
-    host::RecordOptions options;
-    options.seconds = 2.0;
-    options.wav = dir / "plain.wav";
-    ASSERT_EQ(host::record(options), 0);
-    options.wav = dir / "faded.wav";
-    options.fade = 0.5;
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(host::record(host::record_options({"--seconds", "2", "--wav", dir / "plain.wav"})),
+              0);
+    ASSERT_EQ(host::record(host::record_options(
+                  {"--seconds", "2", "--wav", dir / "faded.wav", "--fade", "0.5"})),
+              0);
     const auto plain = samples_of(read_all(dir / "plain.wav"));
     const auto faded = samples_of(read_all(dir / "faded.wav"));
     ASSERT_EQ(faded.size(), plain.size());

@@ -10,7 +10,7 @@
 
 #include "host/formats/fade_out.h"
 #include "host/formats/resampler.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace {
 

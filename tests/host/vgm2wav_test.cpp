@@ -15,7 +15,7 @@
 
 #include "../machine/opl2/chip.h"
 #include "file_size_limit.h"
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/recorder.h"
 #include "scratch_dir.h"
 
@@ -83,14 +83,14 @@ TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
 TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
     // 0x62 (735), 0x63 (882), 0x7F (16) and another chip's DAC write that waits 15 (0x8F),
     // with a PSG write, a data block and a four-operand command between them: 1648 log
-    // samples in all.
+    // samples before the tone, and two after it, in which its first sample is heard.
     Bytes commands = {0x62, 0x50, 0x9F, 0x63, 0x67, 0x66, 0x00, 3, 0,    0,   0,
                       1,    2,    3,    0xE0, 0,    0,    0,    0, 0x7F, 0x8F};
     const Bytes tone = tone_commands();
     commands.insert(commands.end(), tone.begin(), tone.end());
-    commands.insert(commands.end(), {0x70, 0x66});
+    commands.insert(commands.end(), {0x71, 0x66});
     const auto out = render(vgm(commands));
-    EXPECT_EQ(out.size(), 1'859u);     // at 1,649
+    ASSERT_EQ(out.size(), 1'860u);     // at 1,650
     const std::size_t keyed = 1'858u;  // at 1,648
     EXPECT_EQ(opl2_test::peak(std::span(out).first(keyed + 1)), 0);
     EXPECT_NE(out[keyed + 1], 0);
@@ -247,7 +247,7 @@ TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
 
     const std::pair<fs::path, std::string> bad[] = {
         {write("day.vgm", vgm(day)),
-         ": its waits add up to 24:00:00, longer than the 24 hours vgm2wav renders"},
+         ": it plays for 24:00:00, longer than the 24 hours vgm2wav renders"},
         {dir / "adir", ": Is a directory"},
         {dir / "missing.vgm", ": No such file or directory"},
         {"/dev/zero", ": not a VGM file"},
@@ -314,12 +314,10 @@ TEST_F(Vgm2WavFiles, TheRecordersLogRendersAsLongAsItsWavWithItsTitle) {
         sf_close(file);
         return s;
     };
-    for (const double seconds : {5.0, 33.3}) {
-        host::RecordOptions options;
-        options.seconds = seconds;
-        options.wav = dir / "run.wav";
-        options.vgm = dir / "run.vgm";
-        ASSERT_EQ(host::record(options), 0);
+    for (const char* seconds : {"5", "33.3"}) {
+        ASSERT_EQ(host::record(host::record_options(
+                      {"--seconds", seconds, "--wav", dir / "run.wav", "--vgm", dir / "run.vgm"})),
+                  0);
         convert(dir / "run.vgm", dir / "again.wav");
         const Sound recorded = sound(dir / "run.wav");
         const Sound rendered = sound(dir / "again.wav");

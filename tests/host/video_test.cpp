@@ -116,13 +116,11 @@ TEST_F(Video, EachFormShowsThePalettesColoursAndSaysHow) {
                           Case{"a.webm", "vp9", "opus"}}) {
         SCOPED_TRACE(c.name);
         for (const char* run : {"1", "2"}) {
-            host::RecordOptions options;
-            options.seconds = 1.5;
-            options.video = dir / run / c.name;
-            options.frames = dir / run / "frames";
-            options.frames_scale = "5x6";
             fs::create_directories(dir / run);
-            ASSERT_EQ(host::record(options), 0);
+            ASSERT_EQ(host::record(host::record_options(
+                          {"--seconds", "1.5", "--video", dir / run / c.name, "--frames",
+                           dir / run / "frames", "--frames-scale", "5x6"})),
+                      0);
         }
         const fs::path video = dir / "1" / c.name;
         EXPECT_EQ(read_all(video), read_all(dir / "2" / c.name));
@@ -173,13 +171,10 @@ TEST(FrameRateConverter, EachOutputFrameShowsTheFrameOnTheScreenAtItsTime) {
 }
 
 TEST_F(Video, SixtyFramesASecondShowThePictureOnTheScreenThen) {
-    host::RecordOptions options;
-    options.seconds = 1.5;
-    options.video = dir / "a.mp4";
-    options.video_fps = 60;
-    options.frames = dir / "frames";
-    options.frames_scale = "5x6";
-    ASSERT_EQ(host::record(options), 0);
+    ASSERT_EQ(host::record(host::record_options({"--seconds", "1.5", "--video", dir / "a.mp4",
+                                                 "--video-fps", "60", "--frames", dir / "frames",
+                                                 "--frames-scale", "5x6"})),
+              0);
     const auto fields = probe(dir / "a.mp4", dir / "probe.txt");
     EXPECT_EQ(fields.at("stream.0.r_frame_rate"), "60/1");
 

@@ -4,9 +4,10 @@
 
 #include <memory>
 
-#include "host/run/headless.h"
+#include "host/run/run.h"
 #include "pc_fixture.h"
 #include "platform/platform.h"
+#include "support/run_record.h"
 
 namespace machine_test {
 namespace {
@@ -89,12 +90,14 @@ void poll_the_display_then_terminate() {
     platform::dos_terminate(0);
 }
 
-TEST(PcRun, HeadlessRunHandsOverEverySampleUpToItsEnd) {
-    const machine::HeadlessResult run =
-        machine::run_headless(poll_the_display_then_terminate, machine::HeadlessOptions{});
-    EXPECT_EQ(run.return_code, 0);
-    EXPECT_GE(run.end_cycle, 10'000 * machine::kPortAccessCycles);
-    EXPECT_EQ(run.samples.size(), run.end_cycle / machine::kCyclesPerSample);
+TEST(PcRun, ARunHandsOverEverySampleUpToItsEnd) {
+    host::Run run(poll_the_display_then_terminate);
+    testing_support::RunRecord record;
+    run.add(record);
+    const host::RunEnd end = run.run();
+    EXPECT_EQ(end.return_code, 0);
+    EXPECT_GE(end.end_cycle, 10'000 * machine::kPortAccessCycles);
+    EXPECT_EQ(record.sound.size(), end.end_cycle / machine::kCyclesPerSample);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "player_fixture.h"
 
@@ -18,7 +19,11 @@ TEST_F(ChipWriter, WaitsUnlessTheSwitchIsExactlyOne) {
     for (const std::uint8_t no_write_delay : std::to_array<std::uint8_t>({0, 2, 255})) {
         player::state.no_write_delay = no_write_delay;
         pc.bus.clear();
+        std::vector<machine::ChipWrite> heard;
+        pc.pc->opl2().set_write_listener(
+            [&heard](const machine::ChipWrite& w) { heard.push_back(w); });
         player::opl_write(0xA3, 0x57);
+        pc.pc->opl2().set_write_listener(nullptr);
 
         const auto& a = pc.bus.accesses;
         ASSERT_GE(a.size(), 12u);
@@ -28,7 +33,8 @@ TEST_F(ChipWriter, WaitsUnlessTheSwitchIsExactlyOne) {
             EXPECT_EQ(a[i].address, 0x388);
         }
         EXPECT_EQ(a[7], (Access{a[7].cycle, Access::Kind::port_out, 8, 0x389, 0x57}));
-        EXPECT_EQ(pc.pc->opl2().reg(0xA3), 0x57);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], (machine::ChipWrite{a[7].cycle, 0xA3, 0x57}));
 
         // Then pairs of count reads (low, high) until the high byte is neither H nor H + 1.
         const std::size_t reads = a.size() - 8;

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
-#include "host/run/headless.h"
 #include "player_fixture.h"
-#include "shell/shell.h"
+#include "support/run_record.h"
 
 namespace player_test {
 namespace {
@@ -19,9 +18,9 @@ bool is_out(const Access& a, std::uint16_t port, std::uint32_t value) {
 
 TEST(ProgramRun, PlaysTheEmbeddedModuleFromTheFirstTickUntilStop) {
     testing_support::RecordingBus bus;
-    auto options = machine::press_escape_at(machine::seconds_to_cycles(2.0));
-    options.observer = &bus;
-    ASSERT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    ASSERT_EQ(testing_support::run_program_until_escape(machine::seconds_to_cycles(2.0), &bus)
+                  .end.return_code,
+              0);
     const auto& a = bus.accesses;
 
     const auto writes = chip_writes(a);

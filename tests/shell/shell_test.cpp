@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "data/data.h"
-#include "host/run/headless.h"
+#include "host/run/run.h"
 #include "machine/platform_binding.h"
 #include "player/player.h"
+#include "support/run_record.h"
 
 namespace {
 
@@ -17,11 +18,17 @@ using machine::Cycles;
 
 constexpr Cycles kSecond = machine::kOscillatorHzNum / machine::kOscillatorHzDen;
 
-machine::HeadlessResult run_with_keys(std::vector<machine::KeyPress> keys, Cycles deadline) {
-    machine::HeadlessOptions options;
-    options.keys = std::move(keys);
-    options.deadline = deadline;
-    return machine::run_headless(shell::run_program, options);
+struct KeyPress {
+    Cycles at;
+    std::uint8_t code;
+};
+
+// Each key at its own time, as the keyboard takes them, closer together than a typist's.
+host::RunEnd run_with_keys(const std::vector<KeyPress>& keys, Cycles deadline) {
+    host::Run run;
+    for (const KeyPress& key : keys) run.pc().keyboard().schedule(key.at, key.code);
+    run.set_deadline(deadline);
+    return run.run();
 }
 
 TEST(Main, StoresTheEmbeddedHeadersSettings) {
@@ -83,9 +90,7 @@ struct ModeAtTimerWrites : machine::AccessObserver {
 
 TEST(Main, ShutsDownTextModeFirstThenThePlayer) {
     ModeAtTimerWrites watch;
-    machine::HeadlessOptions options = machine::press_escape_at(kSecond / 2);
-    options.observer = &watch;
-    EXPECT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    EXPECT_EQ(testing_support::run_program_until_escape(kSecond / 2, &watch).end.return_code, 0);
     ASSERT_GE(watch.modes.size(), 3u);
     EXPECT_EQ(watch.modes.front(), 0x03) << "the player starts before the screen changes mode";
     EXPECT_EQ(watch.modes[1], 0x0D) << "the music plays under the picture";
@@ -112,9 +117,7 @@ struct PageOrder : machine::AccessObserver {
 
 TEST(FramePass, DrawsEachPageWhileTheOtherIsShown) {
     PageOrder order;
-    machine::HeadlessOptions options = machine::press_escape_at(kSecond / 4);
-    options.observer = &order;
-    EXPECT_EQ(machine::run_headless(shell::run_program, options).return_code, 0);
+    EXPECT_EQ(testing_support::run_program_until_escape(kSecond / 4, &order).end.return_code, 0);
     ASSERT_GE(order.cleared.size(), 4u);
     for (std::size_t i = 0; i < order.cleared.size(); ++i) {
         if (i % 2 == 0) {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "host/run/headless.h"
 #include "platform/hardware.h"
 #include "shell/shell.h"
+#include "support/run_record.h"
 
 namespace {
 
@@ -82,10 +82,8 @@ private:
 };
 
 TEST(TimerTicks, EveryEdgeOfTheProgrammedTimerIsOneInterrupt) {
-    machine::HeadlessOptions options = machine::press_escape_at(30 * kSecond);
     TimerEdges timer;
-    options.observer = &timer;
-    const machine::HeadlessResult result = machine::run_headless(shell::run_program, options);
+    const host::RunEnd result = testing_support::run_program_until_escape(30 * kSecond, &timer).end;
     ASSERT_EQ(result.return_code, 0);
 
     EXPECT_EQ(result.timer_interrupts, timer.edges_until(result.end_cycle));

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/run/headless.h"
+#include "host/run/run.h"
 #include "shell/shell.h"
+#include "support/run_record.h"
 
 namespace {
 
@@ -55,31 +56,41 @@ struct Made {
     std::vector<machine::ChipWrite> chip_writes;
 };
 
+// Every frame, as a digest.
+struct FrameDigest final : host::Sink {
+    void on_retrace(const machine::ShownFrame& shown) override {
+        const machine::Frame& f = shown.frame();
+        digest.add(f.number);
+        digest.add(f.retrace_cycle);
+        digest.add(f.start_address);
+        digest.add(f.pixels);
+        digest.add(f.colours);
+    }
+    Digest digest;
+};
+
 Made run(bool skip_polls) {
-    machine::HeadlessOptions options;
+    host::Run run;
     // A key pressed and released mid-run, then Esc.
-    options.keys = {{7 * kSecond, 0x1E}, {7 * kSecond + kSecond / 5, 0x9E}, {20 * kSecond, 0x01}};
-    options.deadline = 30 * kSecond;
-    options.skip_polls = skip_polls;
+    run.press_at(7 * kSecond, 0x1E);
+    run.press_at(7 * kSecond + kSecond / 5, 0x9E);
+    run.press_at(20 * kSecond, 0x01);
+    run.set_deadline(30 * kSecond);
+    run.pc().set_skip_polls(skip_polls);
     BusDigest bus;
-    options.observer = &bus;
-    Made made{};
-    options.on_frame = [&](const machine::Frame& f) {
-        made.frames.add(f.number);
-        made.frames.add(f.retrace_cycle);
-        made.frames.add(f.start_address);
-        made.frames.add(f.pixels);
-        made.frames.add(f.colours);
-    };
-    options.on_samples = [&](std::span<const std::int16_t> block) {
-        made.samples.insert(made.samples.end(), block.begin(), block.end());
-    };
-    const machine::HeadlessResult result = machine::run_headless(shell::run_program, options);
-    made.return_code = result.return_code;
-    made.end = result.end_cycle;
-    made.bus = bus.digest;
-    made.chip_writes = result.chip_writes;
-    return made;
+    testing_support::Watching watching(bus);
+    FrameDigest frames;
+    testing_support::RunRecord record;
+    run.add(watching);
+    run.add(frames);
+    run.add(record);
+    const host::RunEnd end = run.run();
+    return {.return_code = end.return_code,
+            .end = end.end_cycle,
+            .frames = frames.digest,
+            .bus = bus.digest,
+            .samples = record.sound,
+            .chip_writes = record.writes};
 }
 
 TEST(Waits, SkippedAndReadByReadTheProgramMakesTheSame) {

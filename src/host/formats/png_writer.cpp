@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/view/colour.h"
 
 namespace host {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host {
 
@@ -18,8 +18,11 @@ void check_rate_option(int rate) {
     if (rate < 8'000 || rate > 192'000) throw UsageError("--rate must be between 8000 and 192000");
 }
 
-Resampler::Resampler(int from_hz, int to_hz, SampleSink sink)
-    : sink_(std::move(sink)), out_(kBlock), rounded_(kBlock) {
+Resampler::Resampler(int from_hz, int to_hz, SampleSink sink, unsigned channels)
+    : sink_(std::move(sink)),
+      channels_(channels),
+      out_(kBlock * channels),
+      rounded_(kBlock * channels) {
     if (from_hz == to_hz) return;  // the samples pass as they are
     // Doubles in and out, in the samples' own scale: the rounding to 16 bits is ours, so
     // that libsoxr's dither, which it seeds from the time of day, never runs.
@@ -27,7 +30,7 @@ Resampler::Resampler(int from_hz, int to_hz, SampleSink sink)
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    soxr_ = soxr_create(from_hz, to_hz, 1, &error, &io, &quality, &runtime);
+    soxr_ = soxr_create(from_hz, to_hz, channels, &error, &io, &quality, &runtime);
     if (error)
         throw HostError("cannot resample from " + std::to_string(from_hz) + " to " +
                         std::to_string(to_hz) + " Hz: " + error);
@@ -40,7 +43,7 @@ Resampler::~Resampler() {
 void Resampler::write(std::span<const std::int16_t> samples) {
     if (!soxr_) return sink_(samples);
     in_.assign(samples.begin(), samples.end());
-    process(in_.data(), in_.size());
+    process(in_.data(), in_.size() / channels_);
 }
 
 void Resampler::finish() {
@@ -48,21 +51,22 @@ void Resampler::finish() {
 }
 
 // With no input, libsoxr gives out the filter's tail, block by block, until there is
-// none left.
+// none left. Counts are of frames, a sample of each channel.
 void Resampler::process(const double* in, std::size_t count) {
+    const std::size_t room = out_.size() / channels_;
     for (;;) {
         std::size_t used = 0, made = 0;
         if (const soxr_error_t error =
-                soxr_process(soxr_, in, count, &used, out_.data(), out_.size(), &made))
+                soxr_process(soxr_, in, count, &used, out_.data(), room, &made))
             throw HostError(std::string("resampling failed: ") + error);
-        for (std::size_t i = 0; i < made; ++i)
+        for (std::size_t i = 0; i < made * channels_; ++i)
             rounded_[i] = static_cast<std::int16_t>(
                 std::clamp(std::lround(out_[i]), long{INT16_MIN}, long{INT16_MAX}));
-        if (made > 0) sink_(std::span<const std::int16_t>(rounded_.data(), made));
+        if (made > 0) sink_(std::span<const std::int16_t>(rounded_.data(), made * channels_));
         if (in) {
-            in += used;
+            in += used * channels_;
             count -= used;
-            if (count == 0 && made < out_.size()) return;
+            if (count == 0 && made < room) return;
         } else if (made == 0) {
             return;
         }

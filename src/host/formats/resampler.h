@@ -22,8 +22,8 @@ void check_rate_option(int rate);
 class Resampler {
 public:
     // Equal rates pass the samples through untouched. Throws HostError if libsoxr
-    // refuses the rates.
-    Resampler(int from_hz, int to_hz, SampleSink sink);
+    // refuses the rates. With two channels, samples come and go as left-right frames.
+    Resampler(int from_hz, int to_hz, SampleSink sink, unsigned channels = 1);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
@@ -38,6 +38,7 @@ private:
 
     soxr* soxr_ = nullptr;
     SampleSink sink_;
+    unsigned channels_;
     std::vector<double> in_;
     std::vector<double> out_;
     std::vector<std::int16_t> rounded_;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/formats/vgm_format.h"
+#include "host/io/errors.h"
 #include "host/io/input_file.h"
-#include "host/io/output_file.h"
 
 namespace host {
 

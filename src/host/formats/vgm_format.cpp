@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host::vgm {
 
@@ -79,49 +79,27 @@ std::size_t data_start(std::span<const std::uint8_t> file) {
     return static_cast<std::size_t>(start);
 }
 
-std::string gd3_title(std::span<const std::uint8_t> file) {
-    if (file.size() < kGd3OffsetField + 4 || u32(file, kGd3OffsetField) == 0) return "";
-    const std::uint64_t at = kGd3OffsetField + std::uint64_t{u32(file, kGd3OffsetField)};
-    // "Gd3 ", the version, the length of the strings, then the strings.
-    if (at + 12 > file.size() || u32(file, static_cast<std::size_t>(at)) != 0x20336447) return "";
-    std::string title;
-    for (std::size_t i = static_cast<std::size_t>(at) + 12; i + 1 < file.size(); i += 2) {
-        std::uint32_t c = file[i] | file[i + 1] << 8;
-        if (c == 0) return title;
-        // A surrogate pair is one character; a lone surrogate is none.
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < file.size()) {
-            const std::uint32_t low = file[i + 2] | file[i + 3] << 8;
-            if (low < 0xDC00 || low > 0xDFFF) continue;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            continue;
-        }
-        if (c < 0x80) {
-            title += static_cast<char>(c);
-        } else if (c < 0x800) {
-            title += static_cast<char>(0xC0 | c >> 6);
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            title += static_cast<char>(0xE0 | c >> 12);
-            title += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            title += static_cast<char>(0xF0 | c >> 18);
-            title += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            title += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return "";  // no end to the string
-}
+namespace {
 
-std::uint32_t ym3812_clock(std::span<const std::uint8_t> file) {
+// The header's clock field, dual-chip bit and all; 0 when the header has none.
+std::uint32_t clock_field(std::span<const std::uint8_t> file) {
     // A shorter header ends where the data starts; the fields it leaves out are 0.
     const std::size_t header_end = std::min(data_start(file), file.size());
     if (u32(file, kVersionField) < kYm3812ClockVersion || kYm3812ClockField + 4 > header_end)
         return 0;
-    return u32(file, kYm3812ClockField) & ~kDualChipBit;
+    return u32(file, kYm3812ClockField);
+}
+
+}  // namespace
+
+std::uint32_t ym3812_clock(std::span<const std::uint8_t> file) {
+    return clock_field(file) & ~kDualChipBit;
+}
+
+unsigned ym3812_count(std::span<const std::uint8_t> file) {
+    const std::uint32_t field = clock_field(file);
+    if ((field & ~kDualChipBit) == 0) return 0;
+    return (field & kDualChipBit) != 0 ? 2 : 1;
 }
 
 }  // namespace host::vgm

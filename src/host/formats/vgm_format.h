@@ -1,5 +1,5 @@
-// The VGM log format as vgm2wav reads it: the header's fields (offsets from the file's
-// start, values little-endian) and what each command byte is.
+// The VGM log format as vgm2wav reads it and the recorder writes it: the header's fields
+// and what each command byte is.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +14,26 @@
 
 namespace host::vgm {
 
+// The header's fields, as offsets from the file's start; values are little-endian, and
+// an offset field counts from the field's own place.
+//   0x00 "Vgm "          0x04 end of file      0x08 version        0x14 GD3 tag
+//   0x18 total samples   0x1C loop start       0x20 loop samples   0x34 data start (1.50)
+//   0x50 YM3812 clock, bit 30 for two chips (1.51)
 inline constexpr std::uint32_t kMagic = 0x206D6756;  // "Vgm " as a little-endian word
-inline constexpr std::size_t kHeaderSize = 0x40;     // the header before version 1.50
+inline constexpr std::size_t kEofOffsetField = 0x04;
 inline constexpr std::size_t kVersionField = 0x08;
-inline constexpr std::size_t kGd3OffsetField = 0x14;     // the tag's place, from the field; 0: none
+inline constexpr std::size_t kGd3OffsetField = 0x14;
 inline constexpr std::size_t kTotalSamplesField = 0x18;  // how long the log plays, in waits
-// From version 1.50: where the commands start, counted from the field itself.
+inline constexpr std::size_t kLoopOffsetField = 0x1C;
+inline constexpr std::size_t kLoopSamplesField = 0x20;
 inline constexpr std::size_t kDataOffsetField = 0x34;
 inline constexpr std::uint32_t kDataOffsetVersion = 0x150;
-// From version 1.51: the YM3812's clock, 0 when the log has none; bit 30 says two chips.
 inline constexpr std::size_t kYm3812ClockField = 0x50;
 inline constexpr std::uint32_t kYm3812ClockVersion = 0x151;
+// A log before version 1.50 has this much header; a 1.51 log as we write it, the whole
+// header of its version.
+inline constexpr std::size_t kHeaderSize = 0x40;
+inline constexpr std::size_t kHeaderSize151 = 0x80;
 inline constexpr std::uint32_t kDualChipBit = 1u << 30;
 // A PC sound card's YM3812 runs at the crystal divided by 4, as the synthesizer does; a log
 // of a chip at another clock sounds at this one, every pitch scaled. Logs give whole hertz:
@@ -34,6 +43,8 @@ inline constexpr std::uint32_t kYm3812ClockHz =
 static_assert(kYm3812ClockHz == 3'579'545);
 
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
+
+inline constexpr std::uint32_t kGd3Magic = 0x20336447;  // "Gd3 " as a little-endian word
 
 // The chip's output samples, one each 288 cycles of the crystal (49,715.9 a second), from
 // the log's start to log time `t`: 3,125 for every 2,772 of the log's, a rounder 49,716
@@ -50,10 +61,11 @@ constexpr std::uint64_t chip_samples_at(std::uint64_t t) {
 }
 
 // Commands that vgm2wav acts on or must look into.
-inline constexpr std::uint8_t kWriteYm3812 = 0x5A;  // register, value
-inline constexpr std::uint8_t kWaitN = 0x61;        // 16-bit count of samples
-inline constexpr std::uint8_t kWait735 = 0x62;      // one 60 Hz frame
-inline constexpr std::uint8_t kWait882 = 0x63;      // one 50 Hz frame
+inline constexpr std::uint8_t kWriteYm3812 = 0x5A;        // register, value
+inline constexpr std::uint8_t kWriteSecondYm3812 = 0xAA;  // the same, of a log of two
+inline constexpr std::uint8_t kWaitN = 0x61;              // 16-bit count of samples
+inline constexpr std::uint8_t kWait735 = 0x62;            // one 60 Hz frame
+inline constexpr std::uint8_t kWait882 = 0x63;            // one 50 Hz frame
 inline constexpr std::uint8_t kEnd = 0x66;
 inline constexpr std::uint8_t kDataBlock = 0x67;     // 0x66, type, 32-bit size, the data
 inline constexpr std::uint8_t kWaitShort = 0x70;     // 0x70 + n waits n + 1 samples
@@ -80,12 +92,10 @@ std::optional<CommandShape> command_shape(std::uint8_t command);
 // or whose data offset points into the header.
 std::size_t data_start(std::span<const std::uint8_t> file);
 
-// The track's title in the log's GD3 tag (version 1.00: its first string, UTF-16LE), as
-// UTF-8; "" when there is no tag, or it is cut short.
-std::string gd3_title(std::span<const std::uint8_t> file);
-
 // The YM3812's clock in Hz that the header gives (from version 1.51), without the
 // dual-chip bit; 0 when it names no YM3812.
 std::uint32_t ym3812_clock(std::span<const std::uint8_t> file);
+// How many YM3812s the header names: 0, 1, or 2 with the dual-chip bit.
+unsigned ym3812_count(std::span<const std::uint8_t> file);
 
 }  // namespace host::vgm

@@ -10,13 +10,6 @@ namespace host {
 
 namespace {
 
-// The fields that only a writer fills, beside those the reader shares (offsets from the
-// file's start). The header is 1.51's whole: 0x80 bytes.
-constexpr std::size_t kHeaderSize = 0x80;
-constexpr std::size_t kEofOffset = 0x04;
-constexpr std::size_t kLoopOffset = 0x1C;
-constexpr std::size_t kLoopSamples = 0x20;
-
 // The commands go to the file in pieces of about this size.
 constexpr std::size_t kFlushAt = 64 * 1024;
 
@@ -76,11 +69,11 @@ void append_gd3(std::vector<unsigned char>& out, std::u16string_view title) {
 }
 
 std::vector<unsigned char> header_start() {
-    std::vector<unsigned char> header(kHeaderSize, 0);
+    std::vector<unsigned char> header(vgm::kHeaderSize151, 0);
     put32(header, 0, vgm::kMagic);
     put32(header, vgm::kVersionField, vgm::kYm3812ClockVersion);
     put32(header, vgm::kDataOffsetField,
-          static_cast<std::uint32_t>(kHeaderSize - vgm::kDataOffsetField));
+          static_cast<std::uint32_t>(vgm::kHeaderSize151 - vgm::kDataOffsetField));
     put32(header, vgm::kYm3812ClockField, vgm::kYm3812ClockHz);
     return header;
 }
@@ -152,11 +145,12 @@ void VgmWriter::finish(machine::Cycles end) {
 
     std::vector<unsigned char> header = header_start();
     if (loop_offset_ != 0) {
-        put32(header, kLoopOffset, static_cast<std::uint32_t>(loop_offset_ - kLoopOffset));
-        put32(header, kLoopSamples,
+        put32(header, vgm::kLoopOffsetField,
+              static_cast<std::uint32_t>(loop_offset_ - vgm::kLoopOffsetField));
+        put32(header, vgm::kLoopSamplesField,
               static_cast<std::uint32_t>(total - vgm_samples_at(*loop_start_)));
     }
-    put32(header, kEofOffset, static_cast<std::uint32_t>(size - kEofOffset));
+    put32(header, vgm::kEofOffsetField, static_cast<std::uint32_t>(size - vgm::kEofOffsetField));
     put32(header, vgm::kGd3OffsetField, static_cast<std::uint32_t>(gd3_at - vgm::kGd3OffsetField));
     put32(header, vgm::kTotalSamplesField, static_cast<std::uint32_t>(total));
     put_header_(header);

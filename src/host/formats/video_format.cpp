@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host {
 

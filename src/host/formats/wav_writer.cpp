@@ -38,12 +38,14 @@ SF_VIRTUAL_IO virtual_io{file_length, seek, read, write, tell};
 
 }  // namespace
 
-WavWriter::WavWriter(OutputFile& file, int sample_rate, std::optional<std::uint64_t> most_samples)
+WavWriter::WavWriter(OutputFile& file, int sample_rate, std::optional<std::uint64_t> most_samples,
+                     int channels)
     : file_(file), limit_(kPlainSamples) {
-    const bool large = most_samples && *most_samples > kPlainSamples;
+    const bool large =
+        most_samples && *most_samples * static_cast<unsigned>(channels) > kPlainSamples;
     SF_INFO info{};
     info.samplerate = sample_rate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
     sound_ = sf_open_virtual(&virtual_io, SFM_WRITE, &info, &file_);
     if (!sound_) throw file_.failure(sf_strerror(nullptr));

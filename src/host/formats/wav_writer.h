@@ -1,4 +1,4 @@
-// A WAV file of mono signed 16-bit samples, streamed into an OutputFile block by block.
+// A WAV file of signed 16-bit samples, mono or stereo, streamed into an OutputFile block by block.
 // finish() completes the file's header; committing the OutputFile stays with its owner,
 // as for every other writer here.
 #pragma once
@@ -27,7 +27,9 @@ public:
     // A file that may grow past kPlainSamples, by `most_samples`, is written in the
     // 64-bit form, which becomes a plain WAV file again when it is closed short enough.
     // Without that bound, a plain file that refuses to grow past its limit.
-    WavWriter(OutputFile& file, int sample_rate, std::optional<std::uint64_t> most_samples = {});
+    // With two channels, samples come as left-right frames, and the bound counts frames.
+    WavWriter(OutputFile& file, int sample_rate, std::optional<std::uint64_t> most_samples = {},
+              int channels = 1);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

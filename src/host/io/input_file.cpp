@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 
 namespace host {
 

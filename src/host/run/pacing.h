@@ -11,6 +11,21 @@
 
 namespace host {
 
+// How a run keeps to its listener's time: unpaced (no pacing at all: the recorder, the
+// tests, the fuzzers), paced by a sound device or the page's audio, paced by the host's
+// clock, or halted. The demo's run (run.h) and the player's (host/play) hand control to it
+// once every sink has had the moment's picture and sound.
+class Pacing {
+public:
+    virtual ~Pacing() = default;
+    // The front end's turn: its events, and a sleep while the run is ahead of the listener
+    // (Pacer below).
+    virtual void pace() = 0;
+    // While the run is halted, called over and over in place of pace(): a short wait for
+    // the events that end the halt.
+    virtual void wait_halted() = 0;
+};
+
 // The sound queue is held around this much, in seconds: with a frame's worth (14 ms) of
 // sound added at a time and the device taking ~10 ms blocks, it stays within 20 to 80 ms.
 inline constexpr double kSoundQueueTarget = 0.045;

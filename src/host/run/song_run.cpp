@@ -5,7 +5,8 @@
 
 #include "data/module.h"
 #include "data/module_format.h"
-#include "machine/pc.h"
+#include "host/run/run.h"
+#include "host/run/sink.h"
 #include "platform/hardware.h"
 #include "player/module_reader.h"
 #include "player/player.h"
@@ -18,10 +19,13 @@ namespace {
 // Watches the player's ticks from the accesses they make. Each tick programs the timer
 // first, before anything else it does, and ends by giving back the interrupt mask; at
 // the programming the player's state still shows the tick it is about to play.
-class TickWatch final : public machine::AccessObserver {
+class TickWatch final : public Sink {
 public:
-    TickWatch(machine::Pc& pc, unsigned long tick_limit)
-        : pc_(pc), tick_limit_(tick_limit), seen_(256 * data::kRowsPerPattern, false) {}
+    explicit TickWatch(unsigned long tick_limit)
+        : tick_limit_(tick_limit), seen_(256 * data::kRowsPerPattern, false) {}
+
+    unsigned takes() const override { return kAccesses; }
+    void start(Run& run) override { run_ = &run; }
 
     void on_access(const machine::Access& access) override {
         if (done_) return;
@@ -29,7 +33,7 @@ public:
             // The first is the start's: tick 0 is a timer period away.
             if (++programmings_ == 1) return;
             if (programmings_ - 2 == tick_limit_) {
-                run_.whole = false;
+                result_.whole = false;
                 end(access.cycle);
                 return;
             }
@@ -41,17 +45,17 @@ public:
                    access.address == platform::pic::kData) {
             in_tick_ = false;
             const machine::Cycles work = access.cycle - tick_start_;
-            if (work <= run_.longest.cycles) return;
-            run_.longest = playing_;
-            run_.longest.cycles = work;
-            run_.longest.overran = pc_.pic().pending() >= 0;
+            if (work <= result_.longest.cycles) return;
+            result_.longest = playing_;
+            result_.longest.cycles = work;
+            result_.longest.overran = run_->pc().pic().pending() >= 0;
         }
     }
     // The foreground waits at the keyboard port, and the player on the timer's count:
     // neither programs the timer.
     void on_repeated_reads(const machine::Access&, std::uint64_t, machine::Cycles) override {}
 
-    SongRun result() const { return run_; }
+    SongRun result() const { return result_; }
 
 private:
     void row_begins(unsigned long tick, machine::Cycles now) {
@@ -61,34 +65,36 @@ private:
         playing_ = {.position = s.order_pos, .pattern = pattern, .row = s.row};
         if (!first_pass_over_ && seen_[row]) {
             first_pass_over_ = true;
-            run_.passes.first_ticks = tick;
+            result_.passes.first_ticks = tick;
             comes_back_to_ = row;
             came_back_at_ = tick;
         } else if (first_pass_over_ && row == comes_back_to_) {
-            run_.passes.later_ticks = tick - came_back_at_;
+            result_.passes.later_ticks = tick - came_back_at_;
             end(now);
         } else if (!first_pass_over_) {
             seen_[row] = true;
-            ++run_.rows;
-            run_.patterns.insert(pattern);
+            ++result_.rows;
+            result_.patterns.insert(pattern);
             for (unsigned k = 0; k < s.played_channels; ++k) {
                 const auto cell = static_cast<player::Position>(s.row_ptr + data::kCellSize * k);
-                const std::uint8_t instrument = player::module_byte(cell, 1);
-                const std::uint8_t effect = player::module_byte(cell, 2) & 0x0Fu;
-                if (instrument != 0) run_.instruments.insert(instrument);
-                if (effect != 0 || player::module_byte(cell, 3) != 0) run_.effects.insert(effect);
+                const std::uint8_t instrument = player::module_byte(cell, data::kCellInstrument);
+                const std::uint8_t effect =
+                    data::effect_command(player::module_byte(cell, data::kCellEffect));
+                if (instrument != 0) result_.instruments.insert(instrument);
+                if (effect != 0 || player::module_byte(cell, data::kCellParam) != 0)
+                    result_.effects.insert(effect);
             }
         }
     }
 
     void end(machine::Cycles now) {
         done_ = true;
-        pc_.keyboard().schedule(now, platform::keyboard::kEscape);
+        run_->press_at(now, platform::keyboard::kEscape);
     }
 
-    machine::Pc& pc_;
+    Run* run_ = nullptr;
     unsigned long tick_limit_;
-    SongRun run_;
+    SongRun result_;
     std::vector<bool> seen_;  // by position and row, in the first pass
     bool first_pass_over_ = false;
     std::size_t comes_back_to_ = 0;
@@ -113,12 +119,12 @@ bool programs_timer_channel_0(const machine::Access& access) {
 SongRun run_song(std::span<const std::uint8_t> image, unsigned long tick_limit) {
     data::load_module_image(image);
     player::reset_state();
-    const auto pc = std::make_unique<machine::Pc>();
+    Run song(shell::music_alone);
     // The player never starts the chip's timers, so its status reads need no sound made.
-    pc->opl2().set_synthesis(false);
-    TickWatch watch(*pc, tick_limit);
-    pc->set_observer(&watch);
-    pc->run(shell::music_alone);
+    song.pc().opl2().set_synthesis(false);
+    TickWatch watch(tick_limit);
+    song.add(watch);
+    song.run();
 
     SongRun run = watch.result();
     const data::ModuleSettings s = data::read_settings(image);

@@ -10,8 +10,8 @@
 #include "data/module.h"
 #include "data/module_check.h"
 #include "data/module_format.h"
+#include "host/io/errors.h"
 #include "host/io/input_file.h"
-#include "host/io/output_file.h"
 #include "host/run/song_run.h"
 #include "machine/clock.h"
 

@@ -6,8 +6,8 @@
 #include "data/message_check.h"
 #include "data/module.h"
 #include "data/module_check.h"
+#include "host/io/errors.h"
 #include "host/io/input_file.h"
-#include "host/io/output_file.h"
 #include "host/tools/check_module.h"
 
 namespace host {

@@ -15,7 +15,6 @@
 #include "host/io/progress.h"
 #include "host/tools/check_module.h"
 #include "host/tools/compile_song.h"
-#include "host/tools/decimal_number.h"
 #include "host/tools/dump_data.h"
 #include "host/tools/help_format.h"
 #include "host/tools/recorder.h"
@@ -45,14 +44,6 @@ bool refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
     std::fprintf(stderr, "retrace-tool: name a command: %s (see --help)\n", known.c_str());
     return true;
 }
-
-// For every option that takes a number.
-const CLI::Validator kDecimal(
-    [](const std::string& text) {
-        return host::is_decimal_number(text) ? std::string()
-                                             : "\"" + text + "\" is not a decimal number";
-    },
-    "", "decimal");
 
 void list_written(bool quiet, const std::filesystem::path& path) {
     if (!quiet) std::fprintf(stderr, "%s\n", host::written_line(path).c_str());
@@ -84,83 +75,8 @@ int main(int argc, char** argv) try {
     host::RecordOptions record;
     CLI::App* record_cmd = app.add_subcommand(
         "record", "Run the demo unpaced and write its sound, pictures and chip log");
-    record_cmd
-        ->add_option("--seconds", record.seconds,
-                     "Clock time at which Esc is pressed; without it, Esc is pressed as "
-                     "the song ends (one pass: 70.4 s for the demo's own)")
-        ->type_name("SECONDS")
-        ->check(kDecimal);
-    record_cmd
-        ->add_option("--loops", record.loops,
-                     "Without --seconds: the passes of the song to record (default 1); "
-                     "the VGM loops from the second")
-        ->type_name("N")
-        ->check(kDecimal);
-    record_cmd
-        ->add_option("--trace", record.trace,
-                     "Every port access: cycle, in/out, port, width, value (tab-separated)")
-        ->type_name("FILE");
-    record_cmd
-        ->add_option("--wav", record.wav,
-                     "The chip's sound: mono 16-bit WAV at 49,716 Hz (- for standard output)")
-        ->type_name("FILE");
-    record_cmd
-        ->add_option("--rate", record.rate,
-                     "--wav's sample rate, such as 44100 or 48000 (resampled by libsoxr); "
-                     "default the chip's own, 49,716 Hz")
-        ->type_name("HZ")
-        ->check(kDecimal);
-    record_cmd->add_option("--fade", record.fade, "Fade out the last SECONDS of --wav")
-        ->type_name("SECONDS")
-        ->check(kDecimal);
-    record_cmd
-        ->add_option("--vgm", record.vgm,
-                     "The chip's register writes as a VGM 1.51 log (YM3812), with a GD3 tag (- for "
-                     "standard output)")
-        ->type_name("FILE");
-    record_cmd
-        ->add_option("--frames", record.frames,
-                     "Every displayed frame as DIR/frame-NNNNNN.png (320 x 200, palette, pHYs "
-                     "6:5) and DIR/frames.tsv (frame, retrace cycle, start address); DIR must be "
-                     "new or empty")
-        ->type_name("DIR");
-    record_cmd
-        ->add_option("--frames-scale", record.frames_scale,
-                     "1x1 (default) or 5x6: --frames at 1,600 x 1,200 with square pixels, "
-                     "for viewers that ignore pHYs")
-        ->type_name("1x1|5x6");
-    record_cmd
-        ->add_option("--screenshot", record.screenshots,
-                     "The frame shown at clock time SECONDS as a 1,600 x 1,200 palette PNG; "
-                     "may be given more than once")
-        ->type_name("SECONDS:FILE");
-    record_cmd
-        ->add_option("--video", record.video,
-                     "A video at 1,600 x 1,200 and 70.086 frames a second, made by ffmpeg "
-                     "from PATH, as its name says: .mp4 or .mkv (H.264, AAC), .webm (VP9, "
-                     "Opus)")
-        ->type_name("FILE");
-    record_cmd
-        ->add_option("--video-fps", record.video_fps,
-                     "--video at this many frames a second (such as 60), each showing the "
-                     "picture on the screen at its time")
-        ->type_name("N")
-        ->check(kDecimal);
-    record_cmd
-        ->add_option("--module", record.module,
-                     "Play this module instead of the embedded one (checked first)")
-        ->type_name("FILE");
-    record_cmd
-        ->add_option("--message", record.message,
-                     "Type this plain-text message instead of ours (checked first): each line "
-                     "a row of 40 cells (a longer one runs on into the next), at most 20 rows; "
-                     "only the font's a-z 1-6 9 ! . - + and the space, so no capitals: any "
-                     "other character is refused as FILE:LINE:COLUMN")
-        ->type_name("FILE");
+    host::add_record_options(*record_cmd, record);
     record_cmd->add_flag("-q,--quiet", quiet, "No progress line, and no list of the files written");
-    record_cmd->add_flag("--stats", record.stats,
-                         "Print the run's figures on standard output, one \"name value\" line "
-                         "each: clock_cycles, frames, timer_interrupts, samples, peak_rss_kib");
     record_cmd->footer(
         "Examples:\n"
         "  # The whole song, as sound and as a log of the chip's writes\n"
@@ -245,7 +161,7 @@ int main(int argc, char** argv) try {
     std::optional<std::filesystem::path> wav_out;
     int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd =
-        app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a mono 16-bit WAV");
+        app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a 16-bit WAV");
     vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz); - for standard input")
         ->required()
         ->type_name("");
@@ -259,13 +175,27 @@ int main(int argc, char** argv) try {
                      "The WAV's sample rate, such as 44100 or 48000 (resampled by "
                      "libsoxr); default the chip's own, 49,716 Hz")
         ->type_name("HZ")
-        ->check(kDecimal);
+        ->check(host::kDecimalNumber);
+    host::PlayOptions play;
+    vgm2wav_cmd
+        ->add_option("--loops", play.loops,
+                     "A log with a loop point: how often its loop plays, the first time "
+                     "included (default 2)")
+        ->type_name("N")
+        ->check(host::kDecimalNumber);
+    vgm2wav_cmd
+        ->add_option("--fade", play.fade,
+                     "A log with a loop point: the seconds at its end faded out (default 4)")
+        ->type_name("SECONDS")
+        ->check(host::kDecimalNumber);
     vgm2wav_cmd->add_flag("-q,--quiet", quiet,
                           "No progress line, and no line naming the WAV written");
     vgm2wav_cmd->footer(
         "Examples:\n"
         "  retrace-tool vgm2wav song.vgm song.wav\n"
-        "  retrace-tool vgm2wav --rate 48000 song.vgm -o song-48k.wav\n\n"
+        "  retrace-tool vgm2wav --rate 48000 song.vgm -o song-48k.wav\n"
+        "  retrace-tool vgm2wav --loops 1 --fade 0 song.vgm once.wav\n\n"
+        "A log for two YM3812s gives a stereo WAV, the first chip on the left.\n"
         "A long log shows its progress on a terminal, as record does.\n"
         "Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
 
@@ -295,7 +225,7 @@ int main(int argc, char** argv) try {
         if (*vgm2wav_cmd) {
             if (!wav_out || (wav_out_word->count() > 0 && wav_out_option->count() > 0))
                 throw host::UsageError("vgm2wav: name one WAV to write, as OUT or -o FILE");
-            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet);
+            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet, play);
             list_written(quiet, *wav_out);
         }
     } catch (const host::PipeClosed&) {

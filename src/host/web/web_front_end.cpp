@@ -1,10 +1,9 @@
-// The page: the program on the virtual PC in a browser tab. One thread, as in the window:
-// the program runs inside the PC, and the front end gets control at every start of
-// vertical retrace, when the VGA hands over the frame just shown. There it hands the new
-// sound to the page's audio worklet, takes the keys the page has queued and, while the PC
-// is ahead, shows the frame and sleeps. A sleep suspends the whole call stack (the build's
-// ASYNCIFY), so that the browser runs between frames; page.js is reached only through the
-// handful of calls declared here.
+// The page: the program on the virtual PC in a browser tab, a run (host/run/run.h) whose
+// sinks are the canvas and the audio worklet and whose pacing is the worklet's queue. At
+// its turn it takes the keys the page has queued and, while the PC is ahead, shows the
+// frame and sleeps. A sleep suspends the whole call stack (the build's ASYNCIFY), so that
+// the browser runs between frames; page.js is reached only through the handful of calls
+// declared here.
 #include <emscripten.h>
 
 #include <array>
@@ -13,14 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "host/run/keys.h"
 #include "host/run/pacing.h"
+#include "host/run/run.h"
+#include "host/run/sink.h"
 #include "host/view/colour.h"
 #include "host/view/picture_layout.h"
 #include "machine/clock.h"
-#include "machine/pc.h"
 #include "platform/hardware.h"
-#include "shell/shell.h"
 
 namespace host {
 
@@ -50,47 +48,42 @@ EM_JS(void, page_place_screen, (int x, int y, int width, int height, int canvas_
 // turns are spaced out, not taken every frame.
 constexpr double kTurnInterval = 0.05;
 
-class FrontEnd final : PacedFrontEnd {
+class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
 public:
-    FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced), keys_(pc_->keyboard()) {
-        // Unpaced, the sound would come far faster than it can be played: none is kept.
-        if (unpaced_) pc_->opl2().set_keep_samples(false);
+    FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced) {
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
         if (escape_at >= 0.0)
-            keys_.send(machine::seconds_to_cycles(escape_at), platform::keyboard::kEscape);
-        pc_->vga().set_frame_listener([this](const machine::Frame& frame) { on_frame(frame); });
+            run_.press_at(machine::seconds_to_cycles(escape_at), platform::keyboard::kEscape);
+        run_.add(*this);
+        run_.set_pacing(this);
     }
 
     int run() {
-        const int code = pc_->run(shell::run_program);
-        // DOS terminate rendered the sound to the end, and the last frame stays on the page.
-        pass_sound();
+        const int code = run_.run().return_code;
+        // The last frame stays on the page.
         if (frame_) show(*frame_);
         return code;
     }
 
 private:
-    void on_frame(const machine::Frame& frame) {
-        frame_ = &frame;
-        pc_->opl2().render_until(frame.retrace_cycle);
-        pass_sound();
-        for (int code; (code = page_take_key()) >= 0;)
-            keys_.send(pc_->now(), static_cast<std::uint8_t>(code));
-        pace();
-    }
+    // Unpaced, the sound would come far faster than it can be played: none is kept.
+    unsigned takes() const override { return unpaced_ ? kRetraces : kSamples; }
+
+    void on_retrace(const machine::ShownFrame& shown) override { frame_ = &shown.frame(); }
 
     // Sound made while none runs (before the page may start it) is dropped: played late it
     // would only put the picture behind.
-    void pass_sound() {
-        const std::vector<std::int16_t> samples = pc_->opl2().take_samples();
-        if (!samples.empty() && page_sound_queued() >= 0.0)
-            page_play(samples.data(), samples.size());
+    void on_samples(std::span<const std::int16_t> samples) override {
+        if (page_sound_queued() >= 0.0) page_play(samples.data(), samples.size());
     }
 
-    void pace() {
-        if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+    void pace() override {
+        for (int code; (code = page_take_key()) >= 0;) run_.press(static_cast<std::uint8_t>(code));
+        if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
         if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
     }
+    // The page has no pause yet.
+    void wait_halted() override { sleep(0.1); }
 
     // The pacing's questions: the worklet, the clock, a sleep.
     SoundQueue sound() override {
@@ -120,9 +113,8 @@ private:
                         machine::cycles_to_seconds(frame.retrace_cycle));
     }
 
-    std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
+    Run run_;
     const bool unpaced_;
-    KeyFeed keys_;
     Pacer pacer_;
     const machine::Frame* frame_ = nullptr;
     double last_turn_ = host_seconds();

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <vector>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/tools/help_format.h"
 #include "host/tools/program_inputs.h"
+#include "host/window/player_front_end.h"
 #include "host/window/window_front_end.h"
 
 namespace {
@@ -35,6 +37,29 @@ constexpr const char* kKeys =
     "  retrace --message hello.txt\n"
     "  retrace --module module.bin --message message.txt";
 
+constexpr const char* kPlayKeys =
+    "Keys in the window:\n"
+    "  Space           Pause and go on\n"
+    "  Left, Right     Back or on 5 seconds (with Shift, 30)\n"
+    "  Home            The log from its start\n"
+    "  N, P            The next log, the previous one\n"
+    "  L               Loop the log playing for ever, with no fade; again to end it\n"
+    "  F11             Full screen on and off\n"
+    "  F12             Save the picture shown as retrace-NNNN.png\n"
+    "  Esc             Quit (so does closing the window)\n"
+    "\n"
+    "A log with a loop point plays its loop twice and fades over its last 4 seconds; one\n"
+    "without plays to its end. Logs for other chips are skipped with a line each, as\n"
+    "retrace-tool vgm2wav skips them; a log of two YM3812s plays the first on the left.\n"
+    "What the sound device is given is vgm2wav's render of the same log, sample for sample.\n"
+    "Exit code: 0; 2 for bad usage or when none of the logs can be played; 1 without a\n"
+    "display.\n"
+    "\n"
+    "Examples:\n"
+    "  retrace play song.vgz\n"
+    "  retrace play --loops 1 music/\n"
+    "  retrace play soundtrack.m3u";
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -47,6 +72,24 @@ int main(int argc, char** argv) try {
         ->type_name("FILE");
     app.set_version_flag("--version", "retrace " RETRACE_VERSION);
     app.footer(kKeys);
+
+    std::vector<std::filesystem::path> logs;
+    host::PlayOptions play;
+    CLI::App* play_cmd = app.add_subcommand(
+        "play", "Play YM3812 logs (VGM) live, one after another, with the chip to watch");
+    play_cmd->add_option("FILE", logs, "A .vgm or .vgz log, an .m3u playlist, or a folder of logs")
+        ->required()
+        ->type_name("");
+    play_cmd
+        ->add_option("--loops", play.loops,
+                     "A log with a loop point: how often its loop plays, the first time "
+                     "included (default 2)")
+        ->type_name("N");
+    play_cmd
+        ->add_option("--fade", play.fade,
+                     "A log with a loop point: the seconds at its end faded out (default 4)")
+        ->type_name("SECONDS");
+    play_cmd->footer(kPlayKeys);
     app.get_formatter()->column_width(20);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "retrace: " + std::string(e.what()) + " (see --help)\n";
@@ -56,6 +99,19 @@ int main(int argc, char** argv) try {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+
+    if (*play_cmd) {
+        if (module || message) {
+            std::fprintf(stderr, "retrace: play takes no --module or --message (see --help)\n");
+            return 2;
+        }
+        try {
+            return host::run_player(logs, play);
+        } catch (const host::UsageError& e) {
+            std::fprintf(stderr, "retrace: %s\n", e.what());
+            return 2;
+        }
     }
 
     host::ProgramInputs inputs;

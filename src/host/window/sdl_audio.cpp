@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, std::string& error) {
+std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, std::string& error, int channels) {
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
@@ -47,7 +47,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, std::string& err
     SDL_AudioSpec wanted{};
     wanted.freq = kRate;
     wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
+    wanted.channels = static_cast<Uint8>(channels);
     wanted.samples = kCallbackSamples;
     wanted.callback = callback;
     wanted.userdata = output.get();

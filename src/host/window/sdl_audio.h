@@ -17,8 +17,9 @@ class AudioOutput {
 public:
     static constexpr int kRate = machine::kSampleRate;
 
-    // The opened device, paused; nullptr (and `error` says why) if there is none.
-    static std::unique_ptr<AudioOutput> open(AudioRing& ring, std::string& error);
+    // The opened device, paused; nullptr (and `error` says why) if there is none. With two
+    // channels, the ring holds left-right frames.
+    static std::unique_ptr<AudioOutput> open(AudioRing& ring, std::string& error, int channels = 1);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;

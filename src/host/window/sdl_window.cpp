@@ -18,6 +18,18 @@ namespace {
 constexpr int kInitialWidth = 960;  // 3 x 320, and 720 = 3.6 x 200 at 4:3
 constexpr int kInitialHeight = 720;
 
+// SDL is told which display servers to look for, from the environment: left to probe, it
+// lets the libraries it tries print their own complaints, and then falls back to drivers
+// that draw nowhere, a window nobody sees. A user who names a driver gets that one.
+bool choose_video_driver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
+    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    return true;
+}
+
 [[noreturn]] void fail(const char* what) {
     throw NoDisplay(std::string(what) + ": " + SDL_GetError());
 }
@@ -75,6 +87,14 @@ bool window_manager_gives_full_screen(SDL_Window* window) {
 }
 
 }  // namespace
+
+bool start_video(std::string& why) {
+    const bool named = choose_video_driver();
+    if (named && SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    why = named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    SDL_Quit();
+    return false;
+}
 
 Window::Window() {
     // Hidden until its renderer is settled: SDL may make the window again for OpenGL, and

@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// SDL's video, started on the display server the environment names; false, and `why`
+// says why, when there is none.
+bool start_video(std::string& why);
+
 class Window {
 public:
     Window();  // SDL's video must be initialised; throws NoDisplay

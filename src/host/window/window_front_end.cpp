@@ -8,17 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "host/io/output_file.h"
+#include "host/io/errors.h"
 #include "host/run/keys.h"
 #include "host/run/pacing.h"
+#include "host/run/run.h"
+#include "host/run/sink.h"
 #include "host/window/audio_ring.h"
+#include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_window.h"
 #include "machine/pc.h"
 #include "platform/hardware.h"
-#include "shell/shell.h"
 
 namespace host {
 
@@ -45,48 +47,48 @@ Hotkey hotkey(const SDL_Keysym& key) {
     }
 }
 
-// SDL is told which display servers to look for, from the environment: left to probe, it
-// lets the libraries it tries print their own complaints, and then falls back to drivers
-// that draw nowhere, a demo nobody sees. A user who names a driver gets that one.
-bool choose_video_driver() {
-    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
-    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
-    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!x11 && !wayland) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    return true;
-}
-
-class FrontEnd final : PacedFrontEnd {
+// The window's picture and sound are the run's sinks; its events and its pace, the run's
+// pacing: by the sound device while it plays, by the clock without one, halted while
+// paused.
+class FrontEnd final : public Sink, public Pacing, DevicePacing {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
-        : window_(window), audio_(std::move(audio)), ring_(ring), keys_(pc_->keyboard()) {
-        if (!audio_) pc_->opl2().set_keep_samples(false);
-        pc_->vga().set_frame_listener([this](const machine::Frame& frame) { on_frame(frame); });
+        : DevicePacing(std::move(audio), ring, 1), window_(window) {
+        run_.add(*this);
+        run_.set_pacing(this);
     }
 
-    int run() { return pc_->run(shell::run_program); }
+    int run() { return run_.run().return_code; }
 
 private:
-    void on_frame(const machine::Frame& frame) {
-        if (audio_) {
-            pc_->opl2().render_until(pc_->now());
-            std::vector<std::int16_t> samples = pc_->opl2().take_samples();
-            // Muted, silence keeps the device's queue, and so the pace, as it was.
-            if (muted_) std::fill(samples.begin(), samples.end(), std::int16_t{0});
-            ring_.push(samples);
+    unsigned takes() const override { return has_sound() ? kSamples : kRetraces; }
+
+    void on_retrace(const machine::ShownFrame& shown) override {
+        *shown_ = shown.frame();
+        window_.present(*shown_);
+    }
+
+    void on_samples(std::span<const std::int16_t> samples) override {
+        // Muted, silence keeps the device's queue, and so the pace, as it was.
+        if (muted_) {
+            silence_.assign(samples.size(), 0);
+            samples = silence_;
         }
-        *shown_ = frame;
-        window_.present(frame);
+        ring().push(samples);
+    }
+
+    void pace() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
-        // The program, and with it the virtual PC's clock, waits here while paused.
-        while (paused_) {
-            if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
-            show_title();
-        }
         show_title();
-        pacer_.pace(*this, machine::cycles_to_seconds(pc_->now()));
+        pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
+    }
+
+    // The program, and with it the virtual PC's clock, waits here while paused.
+    void wait_halted() override {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kPausedWakeMs)) handle(event);
+        show_title();
     }
 
     void handle(const SDL_Event& event) {
@@ -111,7 +113,7 @@ private:
     }
 
     void send(std::uint8_t code) {
-        keys_.send(pc_->now(), code);
+        run_.press(code);
         // A paused program could never read its Esc.
         if (code == platform::keyboard::kEscape) set_paused(false);
     }
@@ -152,7 +154,8 @@ private:
     void set_paused(bool paused) {
         if (paused_ && !paused) pacer_.restart();
         paused_ = paused;
-        if (audio_ && audio_started_) audio_->set_paused(paused);
+        run_.set_halted(paused);
+        pause_sound(paused);
     }
 
     void show_title() {
@@ -168,36 +171,10 @@ private:
         title_ = std::move(title);
     }
 
-    // The pacing's questions: the sound device, the clock, a sleep.
-    SoundQueue sound() override {
-        using State = SoundQueue::State;
-        if (!audio_) return {};
-        if (!audio_started_) return {State::held, ring_.size()};
-        return {audio_->playing() ? State::playing : State::none, ring_.size()};
-    }
-
-    void start_sound() override {
-        audio_->set_paused(false);
-        audio_started_ = true;
-    }
-
-    double host_seconds() override {
-        return static_cast<double>(SDL_GetPerformanceCounter()) /
-               static_cast<double>(SDL_GetPerformanceFrequency());
-    }
-
-    void sleep(double seconds) override {
-        const auto ms = static_cast<Uint32>(seconds * 1000.0);
-        SDL_Delay(ms > 0 ? ms : 1);
-    }
-
-    std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
+    Run run_;
     Window& window_;
-    std::unique_ptr<AudioOutput> audio_;
-    AudioRing& ring_;
-    KeyFeed keys_;
+    std::vector<std::int16_t> silence_;
     Pacer pacer_;
-    bool audio_started_ = false;
     std::unique_ptr<machine::Frame> shown_ = std::make_unique<machine::Frame>();
     std::array<bool, SDL_NUM_SCANCODES> hotkey_held_{};
     bool paused_ = false;
@@ -210,13 +187,11 @@ private:
 }  // namespace
 
 int run_window() {
-    const bool named = choose_video_driver();
-    if (!named || SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (std::string why; !start_video(why)) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
                      "to record the demo into files, use retrace-tool record\n",
-                     named ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set");
-        SDL_Quit();
+                     why.c_str());
         return 1;
     }
     int code;

@@ -1,10 +1,7 @@
 // retrace: the program on the virtual PC, in a window with sound, at the pace of the
-// sound device. One thread: the program runs inside the PC, and the front end gets
-// control at every start of vertical retrace, when the VGA hands over the frame just
-// shown; there it passes on the sound, shows the frame, reads the host's events and
-// sleeps as long as the virtual PC is ahead. The window's own keys (full screen,
-// screenshot, pause, mute) are taken there and never reach the program; while paused,
-// the front end keeps control and the virtual PC stands still.
+// sound device: a run (host/run/run.h) whose sinks are the window's picture and sound and
+// whose pacing is the window's events and the device's queue. The window's own keys (full
+// screen, screenshot, pause, mute) never reach the program; paused, the run is halted.
 #pragma once
 
 namespace host {

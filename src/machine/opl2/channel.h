@@ -75,7 +75,11 @@ void render_channel(Operator& modulator, Operator& carrier, ChannelRegisters reg
 
 // Rhythm mode's channels 6-8: bass drum, hi-hat, tom-tom, snare drum and top cymbal, all
 // added twice. `slots` is the chip's whole slot array; `mix` and `late_mix` as above.
-void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
-                   const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix);
+// `cymbal_latch` is the latch the hi-hat reads the cymbal operator's bits from: loaded
+// with slot 17's phase at its turn in each rhythm pass, read by slot 13 in the next one.
+// Returns what slots 16 and 17 added to the last sample of `late_mix`.
+std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
+                           const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix,
+                           std::uint16_t& cymbal_latch);
 
 }  // namespace machine::opl2

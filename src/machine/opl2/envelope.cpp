@@ -55,7 +55,10 @@ void EnvelopeTimer::end_sample() {
         lowest_bit_plus_one_ =
             bits == 0 ? 0 : static_cast<std::uint8_t>(std::countr_zero(bits) + 1);
         low_bits_ = static_cast<std::uint8_t>(counter_ & 3);
-        counter_ = static_cast<std::uint16_t>(counter_ + 1);
+        // The carry out of the top bit goes back in at the bottom.
+        constexpr std::uint32_t kMask = (1u << kCounterBits) - 1;
+        const std::uint32_t next = counter_ + 1;
+        counter_ = (next & kMask) + (next >> kCounterBits);
     }
     phase_ = !phase_;
     steps_ = &kStepRows[phase_ ? 1 : 0][low_bits_][lowest_bit_plus_one_];

@@ -19,12 +19,23 @@ using StepRow = std::array<std::uint8_t, 64>;
 // every second sample and whose bits set the step patterns.
 class EnvelopeTimer {
 public:
+    // The die's counter is 18 bits wide and serial, and its carry out of the top bit is
+    // not cleared before the next word: it comes back in at bit 0. So 0x3FFFF steps to
+    // 0x00001, one value is skipped every 0x3FFFF steps, and from each wrap on the low
+    // bits that set the step patterns run one ahead of a plain count.
+    static constexpr unsigned kCounterBits = 18;
+    // The count at sample 0, from the same release of the reset pin as the LFOs' and the
+    // noise register's phases at sample 0: bit 13 set, the 13 low bits clear (so the
+    // step patterns start as a count from 0 would). The first wrap comes 0x3E000 steps
+    // on, at the end of sample 507,903, and the ones after it every 0x3FFFF steps.
+    static constexpr std::uint32_t kCounterAtReset = 0x02000;
+
     EnvelopeTimer();
     const StepRow& steps() const { return *steps_; }
     void end_sample();
 
 private:
-    std::uint16_t counter_ = 0;
+    std::uint32_t counter_ = kCounterAtReset;
     bool phase_ = false;
     // Latched at the end of every sample with the flag set, for the next two samples:
     // the counter's lowest set bit (plus one; 0 when its 13 low bits are clear) and its

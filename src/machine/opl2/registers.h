@@ -136,9 +136,16 @@ struct RegBD {
 
 // The status byte as the chip drives it: IRQ while either flag is up, and bits 2 and 1
 // always high on this chip.
+namespace status {
+inline constexpr std::uint8_t kIrq = 0x80;
+inline constexpr std::uint8_t kTimer1Flag = 0x40;
+inline constexpr std::uint8_t kTimer2Flag = 0x20;
+inline constexpr std::uint8_t kAlwaysHigh = 0x06;
+}  // namespace status
 constexpr std::uint8_t status_byte(bool timer1_flag, bool timer2_flag) {
-    return static_cast<std::uint8_t>((timer1_flag || timer2_flag ? 0x80 : 0) |
-                                     (timer1_flag ? 0x40 : 0) | (timer2_flag ? 0x20 : 0) | 0x06);
+    return static_cast<std::uint8_t>((timer1_flag || timer2_flag ? status::kIrq : 0) |
+                                     (timer1_flag ? status::kTimer1Flag : 0) |
+                                     (timer2_flag ? status::kTimer2Flag : 0) | status::kAlwaysHigh);
 }
 
 // What one slot's turn reads from the ring: its operator's registers, and its channel's

@@ -4,8 +4,9 @@
 
 namespace machine::opl2 {
 
-void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
-                   const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix) {
+std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
+                           const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix,
+                           std::uint16_t& cymbal_latch) {
     Operator& bd1 = slots[12];
     Operator& hi_hat = slots[13];
     Operator& tom = slots[14];
@@ -17,6 +18,8 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
     const auto add = [](std::int32_t& into, const OperatorRun::Turn& turn, std::int16_t out) {
         if (turn.audible) into += 2 * out;
     };
+    std::uint16_t latch = cymbal_latch;
+    std::int32_t late_pair = 0;
     for (std::size_t i = 0; i < block.length; ++i) {
         // The bass drum is an ordinary channel, except that in additive connection its
         // first operator is not heard and does not modulate the second.
@@ -38,23 +41,28 @@ void render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
         const OperatorRun::Turn tt = tom_run.take_turn(i);
         const OperatorRun::Turn sd = snare_run.take_turn(i);
         const OperatorRun::Turn tc = cymbal_run.take_turn(i);
-        const RhythmPhases phases = rhythm_phases(hh.phase, tc.phase, hi_hat_noise(block.noise[i]),
-                                                  snare_noise(block.noise[i]));
-        const std::int16_t hh_out =
-            operator_output(hi_hat.registers.rE0.waveform(), phases.hi_hat, hh.attenuation);
+        const std::int16_t hh_out = operator_output(
+            hi_hat.registers.rE0.waveform(),
+            hi_hat_phase(hh.phase, latch, hi_hat_noise(block.noise[i])), hh.attenuation);
         const std::int16_t tt_out =
             operator_output(tom.registers.rE0.waveform(), tt.phase, tt.attenuation);
         const std::int16_t sd_out =
-            operator_output(snare.registers.rE0.waveform(), phases.snare, sd.attenuation);
-        const std::int16_t tc_out =
-            operator_output(cymbal.registers.rE0.waveform(), phases.cymbal, tc.attenuation);
+            operator_output(snare.registers.rE0.waveform(),
+                            snare_phase(hh.phase, snare_noise(block.noise[i])), sd.attenuation);
+        const std::int16_t tc_out = operator_output(
+            cymbal.registers.rE0.waveform(), cymbal_phase(hh.phase, tc.phase), tc.attenuation);
+        latch = tc.phase;
         remember(hi_hat, hh_out);
         remember(tom, tt_out);
         add(mix[i], hh, hh_out);
         add(mix[i], tt, tt_out);
-        add(late_mix[i], sd, sd_out);
-        add(late_mix[i], tc, tc_out);
+        late_pair = 0;
+        add(late_pair, sd, sd_out);
+        add(late_pair, tc, tc_out);
+        late_mix[i] += late_pair;
     }
+    cymbal_latch = latch;
+    return late_pair;
 }
 
 }  // namespace machine::opl2

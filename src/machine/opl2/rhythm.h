@@ -34,23 +34,32 @@ constexpr bool hi_hat_noise(std::uint32_t noise) { return ((noise >> (22 - 13)) 
 constexpr bool snare_noise(std::uint32_t noise) { return ((noise >> (22 - 16)) & 1) != 0; }
 
 // The rhythm phases, from the 10-bit phase outputs of the hi-hat operator (channel 7's
-// first) and the top cymbal operator (channel 8's second), and the hi-hat's and the snare
-// drum's noise bits. The cymbal reads no noise.
-struct RhythmPhases {
-    std::uint16_t hi_hat, snare, cymbal;
-};
-
-constexpr RhythmPhases rhythm_phases(std::uint16_t hi_hat, std::uint16_t cymbal, bool hh_noise,
-                                     bool sd_noise) {
+// first, slot 13) and the top cymbal operator (channel 8's second, slot 17), and the
+// noise bits. Both the hi-hat and the cymbal take the half of the cycle from one bit made
+// of three of the hi-hat operator's phase bits and two of the cymbal operator's.
+constexpr bool rhythm_upper_half(std::uint16_t hi_hat, std::uint16_t cymbal) {
     const auto bit = [](std::uint16_t phase, int n) { return ((phase >> n) & 1) != 0; };
-    const bool x = (bit(hi_hat, 2) != bit(hi_hat, 7)) || (bit(hi_hat, 3) != bit(cymbal, 5)) ||
-                   (bit(cymbal, 3) != bit(cymbal, 5));
-    const bool h8 = bit(hi_hat, 8);
-    return {
-        .hi_hat = static_cast<std::uint16_t>((x ? 512 : 0) + ((x != hh_noise) ? 0xD0 : 0x34)),
-        .snare = static_cast<std::uint16_t>((h8 ? 512 : 0) + ((h8 != sd_noise) ? 256 : 0)),
-        .cymbal = static_cast<std::uint16_t>((x ? 512 : 0) + 256),
-    };
+    return (bit(hi_hat, 2) != bit(hi_hat, 7)) || (bit(hi_hat, 3) != bit(cymbal, 5)) ||
+           (bit(cymbal, 3) != bit(cymbal, 5));
+}
+
+// The hi-hat's turn comes before the cymbal operator's, so it reads the cymbal's bits from
+// a latch: `latched_cymbal` is what slot 17 left there (see Synth).
+constexpr std::uint16_t hi_hat_phase(std::uint16_t hi_hat, std::uint16_t latched_cymbal,
+                                     bool noise) {
+    const bool upper = rhythm_upper_half(hi_hat, latched_cymbal);
+    return static_cast<std::uint16_t>((upper ? 512 : 0) + (upper != noise ? 0xD0 : 0x34));
+}
+
+// The snare drum follows the hi-hat operator's bit 8 and its own noise bit.
+constexpr std::uint16_t snare_phase(std::uint16_t hi_hat, bool noise) {
+    const bool h8 = ((hi_hat >> 8) & 1) != 0;
+    return static_cast<std::uint16_t>((h8 ? 512 : 0) + (h8 != noise ? 256 : 0));
+}
+
+// The cymbal reads its own phase of this pass, and no noise.
+constexpr std::uint16_t cymbal_phase(std::uint16_t hi_hat, std::uint16_t cymbal) {
+    return static_cast<std::uint16_t>((rhythm_upper_half(hi_hat, cymbal) ? 512 : 0) + 256);
 }
 
 }  // namespace machine::opl2

@@ -212,15 +212,32 @@ void Synth::fill_block(std::size_t length) {
     }
 }
 
+void Synth::switch_rhythm_mode(bool rhythm) {
+    // The chip takes the new mode after slots 16 and 17 of the last pass have been worked
+    // out but before they are added: they are added as the new mode adds them, twice in
+    // rhythm mode and once outside it. Slot 15 is added before the change.
+    late_sum_ += rhythm ? late_pair_ : -late_pair_ / 2;
+    // Switched on, the hi-hat's latch is loaded at that moment, from slot 0's phase of
+    // the new pass, and the hi-hat of that pass reads it.
+    if (rhythm) cymbal_latch_ = slots_[0].phase.output();
+    rendered_rhythm_ = rhythm;
+}
+
 void Synth::render_block(std::span<std::int16_t> out) {
     const std::size_t length = out.size();
+    const bool rhythm = rhythm_.rhythm_mode();
+    if (rhythm != rendered_rhythm_) switch_rhythm_mode(rhythm);
     fill_block(length);
     std::fill(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length) + 1, 0);
     mix_[0] = late_sum_;
 
-    const bool rhythm = rhythm_.rhythm_mode();
-    for (int channel = 0; channel < kChannels; ++channel) {
-        if (rhythm && channel >= 6) break;
+    // In rhythm mode channels 6-8 are the rhythm voices.
+    const int melodic_channels = rhythm ? 6 : kChannels;
+    std::int32_t before_pair = 0;
+    for (int channel = 0; channel < melodic_channels; ++channel) {
+        // Only the late operators reach the sample after the run: what channels 7 and 8
+        // add there is slots 16 and 17's.
+        if (channel == 7) before_pair = mix_[length];
         // Slots 15-17 are added after the accumulator has moved on to the next sample.
         std::int32_t* carrier_mix = mix_.data() + (channel >= 6 ? 1 : 0);
         render_channel(slots_[static_cast<std::size_t>(modulator_slot(channel))],
@@ -228,7 +245,9 @@ void Synth::render_block(std::span<std::int16_t> out) {
                        channels_[static_cast<std::size_t>(channel)], block_, mix_.data(),
                        carrier_mix);
     }
-    if (rhythm) render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1);
+    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1,
+                                        cymbal_latch_)
+                        : mix_[length] - before_pair;
 
     late_sum_ = mix_[length];
     for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);

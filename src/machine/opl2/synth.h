@@ -59,6 +59,7 @@ private:
     void apply_due();
     void refresh_key(int slot);
     void render_block(std::span<std::int16_t> out);
+    void switch_rhythm_mode(bool rhythm);
     void fill_block(std::size_t length);
 
     std::array<Operator, 18> slots_{};
@@ -78,8 +79,14 @@ private:
     EnvelopeTimer envelope_timer_;
     NoiseGenerator noise_;
     // Channels 6-8's second operators reach the accumulator after it has been reset
-    // for the next sample: what they added to the sample after the last one made.
+    // for the next sample: what they added to the sample after the last one made, and
+    // how much of that came from slots 16 and 17.
     std::int32_t late_sum_ = 0;
+    std::int32_t late_pair_ = 0;
+    // The mode the last pass was made in, and the latch the hi-hat reads the cymbal
+    // operator's bits from (meaningful in rhythm passes only).
+    bool rendered_rhythm_ = false;
+    std::uint16_t cymbal_latch_ = 0;
 
     SampleBlock block_;
     std::array<std::int32_t, SampleBlock::kMaxLength + 1> mix_{};

@@ -89,25 +89,27 @@ TEST(Noise, TheRegisterStartsFromItsResetValueAndShiftsEighteenTimesAPass) {
 }
 
 TEST(Rhythm, PhasesFollowTheHiHatAndCymbalBits) {
-    // All of the deciding bits clear: x = 0. The hi-hat reads its noise bit, not the snare's.
-    EXPECT_EQ(rhythm_phases(0, 0, false, true).hi_hat, 0x34);
-    EXPECT_EQ(rhythm_phases(0, 0, true, false).hi_hat, 0xD0);
-    EXPECT_EQ(rhythm_phases(0, 0, false, false).cymbal, 256);
-    // Hi-hat bit 2 alone sets x.
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, false, true).hi_hat, 512 + 0xD0);
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, true, false).hi_hat, 512 + 0x34);
-    EXPECT_EQ(rhythm_phases(1 << 2, 0, false, false).cymbal, 512 + 256);
+    // All of the deciding bits clear: the lower half. The hi-hat follows its noise bit.
+    EXPECT_EQ(hi_hat_phase(0, 0, false), 0x34);
+    EXPECT_EQ(hi_hat_phase(0, 0, true), 0xD0);
+    EXPECT_EQ(cymbal_phase(0, 0), 256);
+    // Hi-hat bit 2 alone picks the upper half.
+    EXPECT_EQ(hi_hat_phase(1 << 2, 0, false), 512 + 0xD0);
+    EXPECT_EQ(hi_hat_phase(1 << 2, 0, true), 512 + 0x34);
+    EXPECT_EQ(cymbal_phase(1 << 2, 0), 512 + 256);
     // Hi-hat bit 3 counts only where it differs from cymbal bit 5.
-    EXPECT_EQ(rhythm_phases(1 << 3, 1 << 5, false, false).cymbal, 512 + 256);  // via t3 xor t5
-    EXPECT_EQ(rhythm_phases((1 << 3) | (1 << 2) | (1 << 7), 0, false, false).cymbal, 512 + 256);
-    EXPECT_EQ(rhythm_phases(1 << 3 | 1 << 8, 1 << 5 | 1 << 3, false, false).cymbal, 256);
-    // The cymbal reads no noise.
-    EXPECT_EQ(rhythm_phases(0, 0, true, true).cymbal, 256);
-    // The snare follows hi-hat bit 8 and its own noise bit.
-    EXPECT_EQ(rhythm_phases(1 << 8, 0, true, false).snare, 512 + 256);
-    EXPECT_EQ(rhythm_phases(1 << 8, 0, false, true).snare, 512);
-    EXPECT_EQ(rhythm_phases(0, 0, false, true).snare, 256);
-    EXPECT_EQ(rhythm_phases(0, 0, true, false).snare, 0);
+    EXPECT_EQ(cymbal_phase(1 << 3, 1 << 5), 512 + 256);  // via t3 xor t5
+    EXPECT_EQ(cymbal_phase((1 << 3) | (1 << 2) | (1 << 7), 0), 512 + 256);
+    EXPECT_EQ(cymbal_phase(1 << 3 | 1 << 8, 1 << 5 | 1 << 3), 256);
+    // The snare drum follows hi-hat bit 8 and its noise bit.
+    EXPECT_EQ(snare_phase(1 << 8, false), 512 + 256);
+    EXPECT_EQ(snare_phase(1 << 8, true), 512);
+    EXPECT_EQ(snare_phase(0, true), 256);
+    EXPECT_EQ(snare_phase(0, false), 0);
+    // Slot 13 at 0x084 with its noise bit set: the cymbal operator's 0x33E (bits 3 and 5
+    // set) gives the upper half, 0x340 the lower.
+    EXPECT_EQ(hi_hat_phase(0x084, 0x33E, true), 0x234);
+    EXPECT_EQ(hi_hat_phase(0x084, 0x340, true), 0x0D0);
 }
 
 }  // namespace

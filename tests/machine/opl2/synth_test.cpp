@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -632,6 +633,236 @@ TEST(Synth, TheNoiseVoicesReadTheirOwnBitsOfTheRegister) {
     }
 }
 
+// The envelope timer as the die counts it: 0x02000 at sample 0, one step at the end of
+// every odd sample, just after the step values of the next two samples are latched from
+// its 13 low bits; 18 bits wide, with 0x3FFFF followed by 0x00001. With `wraps` false,
+// a count that just goes on, as a plain 13-bit counter's low bits would.
+struct EnvelopeClock {
+    bool wraps;
+    std::uint32_t count = 0x02000;
+    unsigned latched = 0;  // 1 + the lowest set bit of the 13 low bits, 0 if none is set
+
+    void end_sample(std::size_t n) {
+        if (n % 2 == 0) return;
+        const std::uint32_t low = count & 0x1FFF;
+        latched = low == 0 ? 0 : static_cast<unsigned>(std::countr_zero(low)) + 1;
+        ++count;
+        if (wraps && count == 0x40000) count = 1;
+    }
+    // Whether an envelope at a slow rate (high part h up to 11, key-scale low bits l)
+    // steps in sample n.
+    bool slow_step(std::size_t n, unsigned h, unsigned l) const {
+        const unsigned sum = h + latched;
+        return n % 2 == 1 && (sum == 12 || (sum == 13 && l >= 2) || (sum == 14 && (l & 1) != 0));
+    }
+};
+
+// Samples [keyed, end) of channel 3's carrier at F-number 512, block 6, MULT 8 (an
+// increment of 2^17: a quarter cycle a sample, so every other sample is a peak), keyed
+// before sample `keyed` with an instant attack, then decaying at register rate `rate`
+// towards SL 15. Block 6 without KSR gives a key-scale value of 3: h = rate, l = 3.
+std::vector<std::int16_t> decaying_carrier(EnvelopeClock clock, std::size_t keyed, unsigned rate,
+                                           std::size_t end) {
+    std::vector<std::int16_t> out;
+    unsigned level = 511;
+    for (std::size_t n = 0; n < end; ++n) {
+        if (n == keyed) {
+            out.push_back(0);  // the key-on pass: the old phase 0 and level 511
+            level = 0;
+        } else if (n > keyed) {
+            const auto phase = static_cast<unsigned>((n - keyed) * 256 & 1023);
+            out.push_back(
+                machine::opl2::Synth::dac_output(machine::opl2::operator_output(0, phase, level)));
+            // The sample after the key-on ends the attack; the decay steps from the next.
+            if (n >= keyed + 2 && clock.slow_step(n, rate, 3)) ++level;
+        }
+        clock.end_sample(n);
+    }
+    return out;
+}
+
+TEST(Synth, TheEnvelopeTimerWrapsAtEighteenBitsWithAnEndAroundCarry) {
+    // The timer's 0x3FFFF is latched at the end of sample 507,903 (0x3E000 steps after
+    // 0x02000). The next latch, at the end of 507,905, reads 0x00001 where a plain count
+    // reads 0 there: rate 11 (l = 3) steps on it in sample 507,907, heard from 507,908,
+    // and rate 4's next step comes two samples early, at 508,161 instead of 508,163. The
+    // second wrap comes 0x3FFFF steps after the first and puts the count one further
+    // ahead: compared there with a plain count started one ahead.
+    struct Case {
+        unsigned rate;
+        std::size_t keyed;
+        std::uint32_t plain_start;
+        std::size_t first_difference;
+    };
+    const Case cases[] = {
+        {11, 507'501, 0x02000, 507'908},
+        {4, 478'001, 0x02000, 508'162},
+        {11, 507'501 + 2 * 0x3FFFF, 0x02001, 507'908 + 2 * 0x3FFFF},
+    };
+    for (const Case& c : cases) {
+        Chip chip;
+        chip.skip(c.keyed);
+        chip.carrier_tone(3, 512, 6, 8);
+        chip.write(0x6B, static_cast<std::uint8_t>(0xF0 | c.rate));
+        chip.write(0x8B, 0xF0);  // SL 15: the decay goes on
+        const std::size_t end = c.first_difference + 300;
+        const auto out = chip.run(end - c.keyed);
+        const std::string what =
+            "rate " + std::to_string(c.rate) + " keyed at " + std::to_string(c.keyed);
+
+        const auto wrapping = decaying_carrier({.wraps = true}, c.keyed, c.rate, end);
+        EXPECT_EQ(opl2_test::first_difference(out, wrapping), out.size()) << what;
+        const auto plain =
+            decaying_carrier({.wraps = false, .count = c.plain_start}, c.keyed, c.rate, end);
+        EXPECT_EQ(c.keyed + opl2_test::first_difference(out, plain), c.first_difference) << what;
+    }
+}
+
+// The register of the noise generator at slot 0's turn of passes 0 to count - 1.
+std::vector<std::uint32_t> noise_registers(std::size_t count) {
+    opl2_test::NoiseModel noise = opl2_test::NoiseModel::at_reset();
+    std::vector<std::uint32_t> registers;
+    for (std::size_t p = 0; p < count; ++p, noise.pass()) registers.push_back(noise.state);
+    return registers;
+}
+
+bool noise_bit(std::uint32_t noise, int slot) { return ((noise >> (22 - slot)) & 1) != 0; }
+
+// The phase output at pass p of an operator whose accumulator was 0 at pass `from` and
+// has stepped by `increment` every pass since.
+unsigned phase_at(std::size_t p, std::size_t from, std::uint32_t increment) {
+    return static_cast<unsigned>(((p - from) * increment & 0x7FFFF) >> 9);
+}
+
+// A rhythm voice at full level with phase `phase`, added twice.
+int rhythm_voice(unsigned phase) { return 2 * machine::opl2::operator_output(0, phase, 0); }
+
+// The half of the cycle the hi-hat and the cymbal take, from the hi-hat operator's phase h
+// and the cymbal operator's t.
+bool upper_half(unsigned h, unsigned t) {
+    const auto bit = [](unsigned v, int n) { return ((v >> n) & 1) != 0; };
+    return (bit(h, 2) != bit(h, 7)) || (bit(h, 3) != bit(t, 5)) || (bit(t, 3) != bit(t, 5));
+}
+unsigned hi_hat_phase(bool upper, bool noise) {
+    return (upper ? 512 : 0) + (upper != noise ? 0xD0 : 0x34);
+}
+
+TEST(Synth, TheHiHatReadsTheCymbalsBitsOfThePassBefore) {
+    // Hi-hat and top cymbal keyed with rhythm mode at pass 0, at full level. The hi-hat
+    // operator's F-number is 0, so its phase stays 0 and only the cymbal operator's bits 3
+    // and 5 decide the half of the cycle. The cymbal operator (F 580, block 4: increment
+    // 4640) restarts at its key-on in pass 0. The hi-hat's turn comes first, and it reads
+    // those bits as slot 17 left them in the pass before (pass 0's: slot 0's phase, 0);
+    // the cymbal, heard a sample late, reads its own of the same pass.
+    Chip chip;
+    chip.write(0x31, 0x21);
+    chip.write(0x71, 0xF0);
+    chip.write(0x35, 0x21);
+    chip.write(0x75, 0xF0);
+    chip.write(0xA8, 0x44);
+    chip.write(0xB8, 0x12);
+    chip.write(0xBD, 0x23);
+    const auto out = chip.run(3000);
+
+    const auto noise = noise_registers(out.size());
+    std::vector<std::int16_t> expected{0};
+    int passes_apart = 0;
+    unsigned latched = 0;
+    int previous_cymbal = 0;  // pass 0's, keyed: the old phase and level, silent
+    for (std::size_t p = 1; p < out.size(); ++p) {
+        const unsigned t = phase_at(p, 0, 4640);
+        const bool hi_hat_upper = upper_half(0, latched);
+        passes_apart += hi_hat_upper != upper_half(0, t);
+        const int hi_hat = rhythm_voice(hi_hat_phase(hi_hat_upper, noise_bit(noise[p], 13)));
+        expected.push_back(machine::opl2::Synth::dac_output(hi_hat + previous_cymbal));
+        previous_cymbal = rhythm_voice(upper_half(0, t) ? 512 + 256 : 256);
+        latched = t;
+    }
+    EXPECT_GT(passes_apart, 500);  // the two read different halves in many passes
+    EXPECT_EQ(opl2_test::first_difference(out, expected), out.size());
+}
+
+TEST(Synth, SwitchingRhythmModeAddsTheLastPassesLateSlotsAsTheNewModeDoes) {
+    // Channels 7 and 8's carriers sounding (F 580, block 4, keyed at pass 0: increment
+    // 4640), their modulators silent (half sine, never attacking; MULT 0: increment 2320).
+    // Rhythm mode comes on before sample kOn and goes off before kOff. In rhythm mode the
+    // carriers are the snare drum and the top cymbal, whose phases come from slot 13's (the
+    // modulator of channel 7) and their own, and the noise. Slots 16 and 17 of the pass
+    // before a switch, worked out in the old mode and heard a sample late, are added as the
+    // new mode adds them: twice when it comes on, once when it goes off.
+    constexpr std::size_t kOn = 1000, kOff = 2000, kEnd = 2100;
+    Chip chip;
+    chip.carrier_tone(7, 580, 4);
+    chip.carrier_tone(8, 580, 4);
+    std::vector<std::int16_t> out = chip.run(kOn);
+    chip.write(0xBD, 0x20);
+    const auto on = chip.run(kOff - kOn);
+    chip.write(0xBD, 0x00);
+    const auto off = chip.run(kEnd - kOff);
+    out.insert(out.end(), on.begin(), on.end());
+    out.insert(out.end(), off.begin(), off.end());
+
+    const auto noise = noise_registers(kEnd);
+    // What slots 16 and 17 of pass p make, each mode's way, before it is added.
+    const auto melodic = [](std::size_t p) {
+        return p == 0 ? 0 : 2 * machine::opl2::operator_output(0, phase_at(p, 0, 4640), 0);
+    };
+    const auto rhythm = [&noise](std::size_t p) {
+        const unsigned h = phase_at(p, 0, 2320), t = phase_at(p, 0, 4640);
+        const bool h8 = ((h >> 8) & 1) != 0;
+        const unsigned snare = (h8 ? 512 : 0) + (h8 != noise_bit(noise[p], 16) ? 256 : 0);
+        return (rhythm_voice(snare) + rhythm_voice(upper_half(h, t) ? 512 + 256 : 256)) / 2;
+    };
+    std::vector<std::int16_t> expected{0};
+    for (std::size_t n = 1; n < kEnd; ++n) {
+        const std::size_t p = n - 1;  // the pass whose late slots sample n hears
+        const bool made_in_rhythm = p >= kOn && p < kOff;
+        const bool added_in_rhythm = n >= kOn && n < kOff;
+        const int made = made_in_rhythm ? rhythm(p) : melodic(p);
+        expected.push_back(machine::opl2::Synth::dac_output(added_in_rhythm ? 2 * made : made));
+    }
+    EXPECT_EQ(opl2_test::first_difference(out, expected), out.size());
+    // The switch samples themselves, spelled out.
+    EXPECT_EQ(out[kOn], machine::opl2::Synth::dac_output(2 * melodic(kOn - 1)));
+    EXPECT_EQ(out[kOff], machine::opl2::Synth::dac_output(rhythm(kOff - 1)));
+    EXPECT_NE(melodic(kOn - 1), 0);
+    EXPECT_NE(rhythm(kOff - 1), 0);
+}
+
+TEST(Synth, SwitchingRhythmModeOnLoadsTheHiHatsLatchFromSlotZero) {
+    // The hi-hat operator sounding at full level as channel 7's modulator (unheard in FM
+    // connection; its carrier plays a silent half sine), at F-number 0: its own phase bits
+    // stay 0, so the cymbal bits it reads decide its half of the cycle. Slot 17's phase
+    // stays 0 too; slot 0's runs (channel 0 unkeyed at F 580, block 4, MULT 1: the
+    // F-number reaches slot 0 at pass 1, then 4640 a pass). Switched on before pass n,
+    // the latch takes slot 0's phase of pass n, which the hi-hat of pass n reads; from
+    // pass n + 1 it reads slot 17's of the pass before.
+    std::size_t n = 100;
+    while (!upper_half(0, phase_at(n, 1, 4640))) ++n;
+    Chip chip;
+    chip.write(0x01, 0x20);
+    chip.write(0x20, 0x21);
+    chip.write(0xA0, 0x44);
+    chip.write(0xB0, 0x12);
+    chip.write(0x31, 0x21);
+    chip.write(0x71, 0xF0);
+    chip.write(0x54, 0x3F);
+    chip.write(0xF4, 0x01);
+    chip.write(0xB7, 0x20);
+    EXPECT_EQ(opl2_test::peak(chip.run(n)), 0);
+    chip.write(0xBD, 0x20);
+    const auto out = chip.run(3);
+
+    const auto noise = noise_registers(n + 3);
+    const auto hi_hat = [&noise](std::size_t p, bool upper) {
+        return machine::opl2::Synth::dac_output(
+            rhythm_voice(hi_hat_phase(upper, noise_bit(noise[p], 13))));
+    };
+    const std::vector<std::int16_t> expected = {hi_hat(n, true), hi_hat(n + 1, false),
+                                                hi_hat(n + 2, false)};
+    EXPECT_EQ(out, expected) << "switched on before sample " << n;
+}
+
 }  // namespace
 
 namespace {
@@ -650,6 +881,12 @@ const Step kSong[] = {
     {2000, 0xB4, 0x2D}, {0, 0xE3, 0x02}, {5000, 0xB0, 0x12}, {0, 0xB4, 0x0D},   {3000, 0xB0, 0x32},
     {1500, 0x28, 0x21}, {0, 0x68, 0xF0}, {0, 0xC3, 0x0F},    {0, 0xB3, 0x2A},   {9000, 0xB3, 0x0A},
 };
+// Then channels 7 and 8 sounding, with rhythm mode switched on and off under them.
+const Step kRhythmSteps[] = {
+    {0, 0x31, 0x21}, {0, 0x71, 0xF0},    {0, 0x34, 0x21},    {0, 0x74, 0xF0},    {0, 0x35, 0x21},
+    {0, 0x75, 0xF2}, {0, 0x55, 0x04},    {0, 0xA7, 0x80},    {0, 0xB7, 0x35},    {0, 0xA8, 0x44},
+    {0, 0xB8, 0x32}, {1000, 0xBD, 0xEB}, {3000, 0xBD, 0xC0}, {1000, 0xBD, 0xE8}, {2000, 0xBD, 0xC0},
+};
 
 std::vector<std::int16_t> play(std::size_t chunk) {
     machine::opl2::Synth synth;
@@ -663,9 +900,11 @@ std::vector<std::int16_t> play(std::size_t chunk) {
             n -= k;
         }
     };
-    for (const Step& step : kSong) {
-        render(static_cast<std::size_t>(step.wait));
-        synth.write_before_next_sample(step.reg, step.value);
+    for (const auto steps : {std::span<const Step>(kSong), std::span<const Step>(kRhythmSteps)}) {
+        for (const Step& step : steps) {
+            render(static_cast<std::size_t>(step.wait));
+            synth.write_before_next_sample(step.reg, step.value);
+        }
     }
     render(20000);
     return out;
