@@ -178,6 +178,9 @@ if [ "$case" = options ]; then
     expect 0 --version
     grep -qE '^retrace [0-9]+\.[0-9]+' "$work/stdout" || fail "--version says $(cat "$work/stdout")"
     expect 2 --bogus
+    # Numbers are decimal, as the help gives them.
+    expect 2 play --loops 0x2 "$work/missing.vgm"
+    grep -q "not a decimal number" "$work/stderr" || fail "play --loops 0x2 was not refused as hex"
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "bad usage is not one line"
     expect 2 --module "$work/missing.bin"
     grep -q missing.bin "$work/stderr" || fail "the error does not name the file"
