@@ -63,7 +63,7 @@ private:
     [[noreturn]] void fail();
     void close_pipes();
 
-    OutputFile file_;     // ffmpeg writes its temporary name
+    OutputFile file_;     // ffmpeg writes its temporary file
     pid_t ffmpeg_ = -1;   // also its process group
     int exited_fd_ = -1;  // readable once ffmpeg has ended
     int said_fd_ = -1;    // ffmpeg's standard error
@@ -71,7 +71,7 @@ private:
     Stream video_;
     Stream sound_;
     bool started_ = false;
-    unsigned fps_;
+    VideoFormat format_;
     std::optional<FrameRateConverter> frame_rate_;
     Resampler resampler_;
     std::uint64_t first_sample_ = 0;
