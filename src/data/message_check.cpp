@@ -6,6 +6,7 @@
 #include "data/describe_byte.h"
 #include "data/glyphs.h"
 #include "data/message.h"
+#include "data/text_chars.h"
 
 namespace data {
 
@@ -24,12 +25,30 @@ std::string number(std::size_t n) { return std::to_string(n); }
 // The one rule of both readers: a space, or a character the font has.
 bool has_no_glyph(std::uint8_t c) { return c != ' ' && glyph_for(c) == kNoGlyph; }
 
-std::string no_glyph(std::uint8_t c) {
-    if (c >= 'A' && c <= 'Z')
-        return describe_byte(c) + " has no glyph; the font has no capitals: write '" +
-               static_cast<char>(c - 'A' + 'a') + "'";
-    return describe_byte(c) +
+std::string no_glyph(const TextChar& c) {
+    const auto b = static_cast<std::uint8_t>(c.bytes[0]);
+    if (b >= 'A' && b <= 'Z')
+        return describe_byte(b) + " has no glyph; the font has no capitals: write '" +
+               static_cast<char>(b - 'A' + 'a') + "'";
+    return describe_char(c) +
            " has no glyph; the font has a to z, ! . - + 1 2 3 4 5 6 9 and the space";
+}
+
+// Each character of a line, with its column from 1; `glyphless` is told of those the font
+// lacks.
+template <class Glyphless>
+std::size_t for_each_char(std::string_view line, std::string& plain, Glyphless&& glyphless) {
+    std::size_t column = 0;
+    while (!line.empty()) {
+        const TextChar c = next_char(line);
+        line.remove_prefix(c.bytes.size());
+        ++column;
+        // A character outside ASCII has no glyph, and takes one cell of the row.
+        const auto b = static_cast<std::uint8_t>(c.bytes[0]);
+        if (c.bytes.size() > 1 || has_no_glyph(b)) glyphless(column, c);
+        plain.push_back(static_cast<char>(b));
+    }
+    return column;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -81,20 +100,20 @@ std::string plain_message(std::span<const std::uint8_t> stored_bytes) {
 }
 
 MessageSource read_message_source(std::string_view text) {
-    const std::vector<std::string_view> lines = split_lines(text);
+    const std::vector<std::string_view> lines = split_lines(without_byte_order_mark(text));
     MessageSource out;
     auto error = [&](std::size_t line, std::size_t column, std::string what) {
         out.errors.push_back({line, column, std::move(what)});
     };
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
-        for (std::size_t m = 0; m < line.size(); ++m) {
-            const auto c = static_cast<std::uint8_t>(line[m]);
-            if (has_no_glyph(c)) error(n + 1, m + 1, no_glyph(c));
-        }
-        if (line.size() != kLineChars)
-            error(n + 1, std::min(line.size(), kLineChars) + 1,
-                  "the line has " + number(line.size()) + " characters; every line has " +
+        std::string cells;
+        const std::size_t length = for_each_char(
+            line, cells,
+            [&](std::size_t column, const TextChar& c) { error(n + 1, column, no_glyph(c)); });
+        if (length != kLineChars)
+            error(n + 1, std::min(length, kLineChars) + 1,
+                  "the line has " + number(length) + " characters; every line has " +
                       number(kLineChars));
         if (n > 0 && !line.empty() && !lines[n - 1].empty() && line.front() != ' ' &&
             lines[n - 1].back() != ' ')
@@ -110,7 +129,7 @@ MessageSource read_message_source(std::string_view text) {
 }
 
 MessageSource read_message_text(std::string_view text) {
-    std::vector<std::string_view> lines = split_lines(text);
+    std::vector<std::string_view> lines = split_lines(without_byte_order_mark(text));
     for (std::string_view& line : lines)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -126,17 +145,18 @@ MessageSource read_message_text(std::string_view text) {
             plain.resize(line_start + rows * kLineChars, ' ');
         }
         line_start = plain.size();
-        for (std::size_t m = 0; m < lines[n].size(); ++m) {
-            const auto c = static_cast<std::uint8_t>(lines[n][m]);
-            if (has_no_glyph(c)) out.errors.push_back({n + 1, m + 1, no_glyph(c)});
-            if (plain.size() >= kMaxMessageChars && !past_the_screen) {
-                past_the_screen = true;
-                out.errors.push_back({n + 1, m + 1,
-                                      "the message runs on past the screen's " +
-                                          number(kMaxMessageChars / kLineChars) + " rows of " +
-                                          number(kLineChars) + " here"});
-            }
-            plain.push_back(static_cast<char>(c));
+        for_each_char(lines[n], plain, [&](std::size_t column, const TextChar& c) {
+            out.errors.push_back({n + 1, column, no_glyph(c)});
+        });
+        if (plain.size() > kMaxMessageChars && !past_the_screen) {
+            past_the_screen = true;
+            // The first character past the last cell, or a line that begins past it.
+            const std::size_t column =
+                (kMaxMessageChars > line_start ? kMaxMessageChars - line_start : 0) + 1;
+            out.errors.push_back({n + 1, column,
+                                  "the message runs on past the screen's " +
+                                      number(kMaxMessageChars / kLineChars) + " rows of " +
+                                      number(kLineChars) + " here"});
         }
     }
     if (out.errors.empty()) out.plain = std::move(plain);

@@ -1,6 +1,8 @@
 #include "data/song_source.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -8,6 +10,7 @@
 #include "data/module.h"
 #include "data/module_check.h"
 #include "data/module_format.h"
+#include "data/text_chars.h"
 
 namespace data {
 
@@ -90,6 +93,7 @@ std::optional<std::uint8_t> note_byte(std::string_view t) {
 class Reader {
 public:
     CompiledSong run(std::string_view text) {
+        text = without_byte_order_mark(text);
         std::size_t line_no = 0;
         while (!text.empty()) {
             const std::size_t end = text.find('\n');
@@ -100,7 +104,8 @@ public:
             read_line(line_no, line);
         }
         close_pattern(line_no);
-        for (std::size_t p = 0; p < kPatterns; ++p)
+        // A pattern whose line was misspelt is missing, and that line has said so.
+        for (std::size_t p = 0; p < kPatterns && !misspelt_; ++p)
             if (!seen_[p]) error(0, "pattern " + std::to_string(p) + " is missing");
         if (out_.errors.empty()) {
             for (const std::string& e : data::check_module(image_, 0)) error(0, e);
@@ -120,6 +125,21 @@ private:
         for (std::string w; words >> w;) t.push_back(w);
         if (t.empty()) return;
         if (t[0] == "pattern") return open_pattern(line_no, t);
+        // A row begins with its two-digit number (or, left out, with a note); a word of
+        // letters was meant as a keyword, and the rows after it belong to what it would
+        // have opened.
+        if (t[0].starts_with("pattern") ||
+            (t[0].size() > 2 && std::all_of(t[0].begin(), t[0].end(), [](unsigned char c) {
+                 return std::isalpha(c) != 0;
+             }))) {
+            close_pattern(line_no);
+            skipping_ = true;
+            misspelt_ = true;
+            return error(line_no,
+                         "\"" + t[0] +
+                             "\" is not a keyword: a line is \"pattern N\", a row "
+                             "(its number, 00 to 3F, and 4 cells) or a comment after \";\"");
+        }
         if (!pattern_) {
             // Rows after a pattern line that was refused belong to nothing; say so once.
             if (!skipping_) error(line_no, "a row before the first \"pattern\" line");
@@ -223,6 +243,7 @@ private:
     std::optional<std::size_t> pattern_;
     std::size_t rows_ = 0;
     bool skipping_ = false;
+    bool misspelt_ = false;
 };
 
 }  // namespace

@@ -133,7 +133,16 @@ void Pc::port_write(std::uint16_t port, std::uint8_t value) {
             if (pit_.write_control(clock_, value)) pic_.raise(pic::kTimerLine);
             schedule_next_event();
             break;
-        case pic::kCommand: pic_.write_command(value); break;
+        case pic::kCommand:
+            if (!pic_.write_command(value)) {
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              "the interrupt controller was sent command %02Xh, which it does "
+                              "not model",
+                              value);
+                throw MachineFault(text);
+            }
+            break;
         case pic::kData: pic_.write_mask(value); break;
         case ym3812::kAddress: opl2_.write_index(value); break;
         case ym3812::kData: opl2_.write_data(clock_, value); break;

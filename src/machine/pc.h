@@ -45,7 +45,7 @@ struct ProgramExit {
 };
 
 // The program went somewhere no real PC would survive (a vector pointing nowhere, a run
-// past its deadline).
+// past its deadline), or where this one does not follow (a command a device does not model).
 class MachineFault : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

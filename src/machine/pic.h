@@ -1,5 +1,7 @@
 // Intel 8259 interrupt controller (the master one, IRQ 0-7), as the BIOS initialised it:
-// edge-triggered requests, fully nested priority (IRQ 0 highest), vectors 08h-0Fh.
+// edge-triggered requests, fully nested priority (IRQ 0 highest), vectors 08h-0Fh. Of its
+// commands only the non-specific EOI is modelled, the one the BIOS and the program send;
+// reads of the command port give the requests, as they do after the BIOS's set-up.
 #pragma once
 
 #include <bit>
@@ -11,10 +13,11 @@ class Pic {
 public:
     void raise(int line) { irr_ |= static_cast<std::uint8_t>(1u << line); }
 
-    void write_command(std::uint8_t value);
+    // False for a command that is not modelled, which has then changed nothing.
+    [[nodiscard]] bool write_command(std::uint8_t value);
     void write_mask(std::uint8_t value) { imr_ = value; }
     std::uint8_t read_mask() const { return imr_; }
-    std::uint8_t read_command() const { return read_isr_ ? isr_ : irr_; }
+    std::uint8_t read_command() const { return irr_; }
 
     // The line the CPU would be interrupted by now, or -1: requested, unmasked, and
     // nothing of equal or higher priority in service. Asked at every instruction
@@ -34,7 +37,6 @@ private:
     std::uint8_t irr_ = 0;
     std::uint8_t isr_ = 0;
     std::uint8_t imr_ = 0xB8;  // what a PC BIOS leaves: timer, keyboard, cascade, floppy open
-    bool read_isr_ = false;
 };
 
 }  // namespace machine

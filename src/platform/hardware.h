@@ -45,23 +45,12 @@ inline constexpr std::uint8_t kMaskAll = 0xFF;   // OCW1 bit n set masks IRQ n
 inline constexpr std::uint8_t kVectorBase = 0x08;
 inline constexpr int kTimerLine = 0;
 
-// A command byte with bit 4 set is ICW1; otherwise bit 3 tells OCW3 (set) from OCW2.
-constexpr bool is_icw1(std::uint8_t command) { return (command & 0x10) != 0; }
-constexpr bool is_ocw3(std::uint8_t command) { return (command & 0x18) == 0x08; }
-
-// OCW2: R, SL and EOI in bits 7-5, the level in bits 2-0.
-enum Ocw2 : std::uint8_t {
-    kNonSpecificEoi = 0x20,  // the highest level in service ends
-    kSpecificEoi = 0x60,     // the level in bits 2-0 ends
-};
-constexpr std::uint8_t ocw2_operation(std::uint8_t command) {
-    return static_cast<std::uint8_t>(command & 0xE0);
+// OCW2 (bits 4-3 clear): R, SL and EOI in bits 7-5, a level in bits 2-0 that this one
+// does not read. The only command the BIOS and the program send.
+inline constexpr std::uint8_t kNonSpecificEoi = 0x20;  // the highest level in service ends
+constexpr bool is_non_specific_eoi(std::uint8_t command) {
+    return (command & 0xF8) == kNonSpecificEoi;
 }
-constexpr int ocw2_level(std::uint8_t command) { return command & 7; }
-
-// OCW3: RR (bit 1) lets RIS (bit 0) choose what a read of kCommand returns, 1 the ISR.
-constexpr bool ocw3_read_register(std::uint8_t command) { return (command & 0x02) != 0; }
-constexpr bool ocw3_reads_isr(std::uint8_t command) { return (command & 0x01) != 0; }
 
 }  // namespace pic
 

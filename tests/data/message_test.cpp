@@ -163,6 +163,13 @@ TEST(ReadMessageText, EachLineBeginsARowOfTheScreen) {
     }
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark; it is no part of the message.
+TEST(ReadMessageText, AByteOrderMarkAtTheStartIsPassedOver) {
+    const data::MessageSource read = data::read_message_text("\xEF\xBB\xBFhello\nthere");
+    EXPECT_TRUE(read.errors.empty()) << read.errors[0].text;
+    EXPECT_EQ(read.plain, row("hello") + "there");
+}
+
 // The program's own message, as its source and as dump-data's one line, reads back as it is.
 TEST(ReadMessageText, TheProgramsOwnMessageReadsAsItIsStored) {
     const std::string plain = data::plain_message(data::embedded_message());
@@ -196,9 +203,16 @@ TEST(ReadMessageText, RefusesEveryCharacterWithoutAGlyphAndTooManyRows) {
         {"a tab", "a\tb", 1, 2, "byte 0x09 has no glyph"},
         {"a lone CR", "a\rb", 1, 2, "byte 0x0D has no glyph"},
         {"the end marker", "ab\xDB", 1, 3, "byte 0xDB has no glyph"},
-        {"beyond UTF-8's first half", "caf\xC3\xA9", 1, 4, "byte 0xC3 has no glyph"},
+        // One character outside ASCII is one error, at its column as an editor shows it.
+        {"a character outside ASCII", "caf\xC3\xA9", 1, 4, "'\xC3\xA9' (U+00E9) has no glyph"},
+        {"after one", "\xC3\xA9t\xE2\x82\xAC", 1, 1, "'\xC3\xA9' (U+00E9) has no glyph"},
+        {"a byte that is no UTF-8", "ab\xC3", 1, 3, "byte 0xC3 has no glyph"},
+        {"a surrogate, which UTF-8 does not encode", "\xED\xA0\x80", 1, 1,
+         "byte 0xED has no glyph"},
         {"a 21st row", twenty_rows + "b", 21, 1, "runs on past the screen's 20 rows of 40"},
         {"801 characters", std::string(801, 'a'), 1, 801, "past the screen's 20 rows"},
+        {"a 21st row after a blank 20th", std::string(760, 'a') + "\n\nb", 3, 1,
+         "past the screen's 20 rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +225,10 @@ TEST(ReadMessageText, RefusesEveryCharacterWithoutAGlyphAndTooManyRows) {
     }
     EXPECT_TRUE(data::read_message_text(std::string(800, 'a')).errors.empty());
     EXPECT_EQ(data::read_message_text("A b C").errors.size(), 2u) << "each one is named";
+    const data::MessageSource two = data::read_message_text("\xC3\xA9t\xE2\x82\xAC");
+    ASSERT_EQ(two.errors.size(), 2u);
+    EXPECT_EQ(two.errors[1].column, 3u);
+    EXPECT_THAT(two.errors[1].text, HasSubstr("'\xE2\x82\xAC' (U+20AC) has no glyph"));
 }
 
 TEST(ReadMessageText, TellsTheStoredFormFromText) {

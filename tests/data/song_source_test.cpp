@@ -139,6 +139,31 @@ TEST(SongSource, ARowLeftOutOrWrittenTwiceIsOneMistake) {
     EXPECT_EQ(song.errors[0].text, "row number \"05\" where row 06 comes next");
 }
 
+// One mistake, one error: the rows of a pattern whose line is misspelt are not each a row
+// too many for the pattern before.
+TEST(SongSource, AMisspeltKeywordIsOneErrorAndItsRowsAreNoMore) {
+    for (const char* misspelt : {"patern 3", "Pattern 3", "pattern3", "section 3"}) {
+        auto lines = silent_song();
+        lines[line_of(3, 0) - 2] = misspelt;
+        const data::CompiledSong song = data::compile_song(joined(lines));
+        ASSERT_EQ(song.errors.size(), 1u) << misspelt << ": " << song.errors[1].text;
+        EXPECT_EQ(song.errors[0].line, line_of(3, 0) - 1) << misspelt;
+        const std::string word = std::string(misspelt).substr(0, std::string(misspelt).find(' '));
+        EXPECT_EQ(song.errors[0].text,
+                  "\"" + word +
+                      "\" is not a keyword: a line is \"pattern N\", a row (its "
+                      "number, 00 to 3F, and 4 cells) or a comment after \";\"");
+    }
+}
+
+// Some editors begin a UTF-8 file with a byte-order mark; it is no part of the song.
+TEST(SongSource, AByteOrderMarkAtTheStartIsPassedOver) {
+    const std::string song = joined(silent_song());
+    const data::CompiledSong marked = data::compile_song("\xEF\xBB\xBF" + song);
+    ASSERT_TRUE(marked.errors.empty()) << marked.errors[0].text;
+    EXPECT_EQ(marked.image, data::compile_song(song).image);
+}
+
 TEST(SongSource, AMissingPatternIsAnErrorOfTheWholeSong) {
     auto lines = silent_song();
     lines.resize(65 * 5);

@@ -16,15 +16,18 @@
 
 #include "data/module.h"
 #include "host/io/errors.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-class CheckModuleCommand : public ::testing::Test {
+// Each test's files in a directory of its own, gone after it: a file left in the shared
+// temporary directory by another user's run could not be written over.
+class CheckModuleCommand : public ScratchDirTest {
 public:
     std::filesystem::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        auto path = std::filesystem::path(testing::TempDir()) / name;
+        auto path = dir / name;
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()),
                      static_cast<std::streamsize>(bytes.size()));

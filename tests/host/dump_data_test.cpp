@@ -92,6 +92,7 @@ TEST_F(DumpData, AFailureLeavesWhatWasThere) {
         std::vector<std::string> left;
         std::string error;
         rlim_t size_limit = RLIM_INFINITY;
+        bool force = false;
     };
     const Case cases[] = {
         {"a directory where message.bin goes",
@@ -107,7 +108,9 @@ TEST_F(DumpData, AFailureLeavesWhatWasThere) {
          },
          root,
          {"dev", "message.txt", "module.bin"},
-         "No space left on device"},
+         "No space left on device",
+         RLIM_INFINITY,
+         true},
         {"a disk that fills while the files are written",
          [] {},
          root / "made" / "here",
@@ -121,7 +124,7 @@ TEST_F(DumpData, AFailureLeavesWhatWasThere) {
         c.make();
         try {
             const FileSizeLimit limit(c.size_limit);
-            host::dump_data(c.dir);
+            host::dump_data(c.dir, c.force);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const host::HostError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
@@ -131,6 +134,34 @@ TEST_F(DumpData, AFailureLeavesWhatWasThere) {
             EXPECT_EQ(read_all(root / "module.bin").size(), 3u) << c.what;  // "old"
         }
     }
+}
+
+// song.txt is there to be edited: a second dump keeps the user's work, and rewrites
+// nothing that is as it would write it.
+TEST_F(DumpData, AFileThatDiffersIsKeptUnlessForcedAndOneThatIsTheSameIsLeftAlone) {
+    host::dump_data(root);
+    std::ofstream(root / "song.txt", std::ios::app) << "; my own\n";
+    const auto edited = read_all(root / "song.txt");
+    fs::remove(root / "module.bin");
+    const auto untouched = fs::last_write_time(root / "message.txt");
+
+    try {
+        host::dump_data(root);
+        ADD_FAILURE() << "an edited song.txt was not kept";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (root / "song.txt").string() +
+                      " differs from what dump-data writes, and nothing is written (--force "
+                      "replaces it)");
+    }
+    EXPECT_EQ(read_all(root / "song.txt"), edited);
+    EXPECT_FALSE(fs::exists(root / "module.bin"));
+
+    EXPECT_EQ(host::dump_data(root, true),
+              (std::vector<fs::path>{root / "module.bin", root / "song.txt"}));
+    EXPECT_EQ(read_all(root / "song.txt"), read_all(RETRACE_SONG_TXT));
+    EXPECT_EQ(fs::last_write_time(root / "message.txt"), untouched);
+    EXPECT_TRUE(host::dump_data(root).empty());
 }
 
 }  // namespace

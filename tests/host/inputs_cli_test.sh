@@ -61,5 +61,31 @@ gzip -c "$work/a.vgm" >"$work/a.vgz"
 expect 0 "" "$tool" vgm2wav "$work/a.vgz" "$work/z.wav"
 cmp -s "$work/a.wav" "$work/z.wav" || fail "the gzipped log rendered differently"
 
+# "-" is standard input wherever a file is read, as it is standard output among the outputs:
+# the same result as the file, and errors that name it as such.
+"$tool" dump-data -q "$work/data"
+expect 0 "" "$tool" vgm2wav - "$work/stdin.wav" <"$work/a.vgm"
+cmp -s "$work/a.wav" "$work/stdin.wav" || fail "vgm2wav - rendered differently"
+gzip -c "$work/a.vgm" | "$tool" vgm2wav -q - "$work/piped.wav" || fail "vgm2wav - from a pipe of a .vgz"
+cmp -s "$work/a.wav" "$work/piped.wav" || fail "vgm2wav - from a pipe rendered differently"
+expect 0 "" "$tool" compile-song -q - -o "$work/stdin.bin" <"$work/data/song.txt"
+cmp -s "$work/data/module.bin" "$work/stdin.bin" || fail "compile-song - built another module"
+expect 0 "" "$tool" check-module - <"$work/data/module.bin"
+expect 0 "" "$tool" record -q --seconds 0.5 --module - --wav "$work/module.wav" <"$work/data/module.bin"
+expect 0 "" "$tool" record -q --seconds 0.5 --wav "$work/own.wav"
+cmp -s "$work/module.wav" "$work/own.wav" || fail "--module - played another song"
+echo hello >"$work/hello.txt"
+expect 0 "" "$tool" record -q --seconds 0.5 --message - --wav "$work/m.wav" <"$work/hello.txt"
+expect 2 "standard input" "$tool" vgm2wav - "$work/o.wav" <"$work/hello.txt"
+expect 2 "standard input" "$tool" record --seconds 0.1 --stats --module - --message - <"$work/hello.txt"
+# Checkers that list the mistakes: the first line names standard input.
+"$tool" check-module - <"$work/hello.txt" >/dev/null 2>"$work/err"
+code=$?
+[ "$code" = 2 ] && head -1 "$work/err" | grep -q "^standard input" || fail "check-module - gave $code: $(head -3 "$work/err")"
+"$retrace" --message - <"$work/data/module.bin" 2>"$work/err"
+code=$?
+[ "$code" = 2 ] && head -1 "$work/err" | grep -q "standard input is not a valid message" ||
+    fail "retrace --message - gave $code: $(head -3 "$work/err")"
+
 [ "$failures" = 0 ] && echo "all passed"
 exit "$((failures > 0))"

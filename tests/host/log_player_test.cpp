@@ -151,7 +151,7 @@ TEST(LogPlayer, ALoopThatIsEmptyOrPointsBetweenCommandsIsNoLoop) {
         const host::VgmLog log(file);
         EXPECT_FALSE(log.loop());
         EXPECT_FALSE(log.loop_problem().empty());
-        EXPECT_EQ(host::LogPlayer(log).length(), log.end_time() * 49716 / 44100);
+        EXPECT_EQ(host::LogPlayer(log).length(), host::vgm::chip_samples_at(log.end_time()));
     }
 }
 

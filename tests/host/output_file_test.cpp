@@ -3,9 +3,12 @@
 #include "host/io/output_file.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -188,6 +192,130 @@ TEST_F(OutputFiles, AFailedWriteSaysWhy) {
         EXPECT_EQ(error, "cannot write " + (dir / "out").string() + ": " + too_large) << c.what;
         EXPECT_TRUE(names().empty()) << c.what;
     }
+}
+
+// As root, a file of another user's (nobody's) stays theirs; as any user, a file keeps its
+// mode, and while it is written its temporary is no easier to read than the file was. (A
+// file without write permission is root's alone to replace: permissions_test.sh has the
+// user's refusal.)
+TEST_F(OutputFiles, AReplacedFileKeepsItsModeAndItsOwner) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    std::vector<mode_t> modes = {0600, 0640, 0604, 02755};
+    if (root) modes.push_back(0444);
+    for (const mode_t mode : modes) {
+        const fs::path a = dir / "a";
+        write_text(a, "old");
+        if (root) {
+            ASSERT_EQ(::chown(a.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::chmod(a.c_str(), mode), 0);
+
+        host::OutputFile file(a);
+        struct stat during {};
+        ASSERT_EQ(::fstat(file.descriptor(), &during), 0);
+        EXPECT_EQ(during.st_mode & 077 & ~mode, 0u) << std::oct << mode;
+        file.write(std::string_view("new"));
+        file.commit();
+
+        struct stat after {};
+        ASSERT_EQ(::stat(a.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(after.st_uid, root ? kNobody : ::geteuid()) << std::oct << mode;
+        EXPECT_EQ(read_all(a), "new");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+}
+
+// 255 bytes is the longest name most file systems take: the temporary's must fit too, two
+// long names that begin alike must stay apart, and a cut must not split a character.
+TEST_F(OutputFiles, TheLongestNameTheFolderTakesIsWrittenAsAnyOther) {
+    const std::string one = std::string(249, 'n') + "-1.wav";
+    const std::string two = std::string(249, 'n') + "-2.wav";
+    std::string accented;
+    while (accented.size() < 254) accented += "\xC3\xA9";  // é
+    accented += "x";
+    std::vector<std::unique_ptr<host::OutputFile>> files;
+    for (const std::string& name : {one, two, accented}) {
+        ASSERT_EQ(name.size(), 255u);
+        files.push_back(std::make_unique<host::OutputFile>(dir / name));
+        files.back()->write(name);
+    }
+    for (const std::string& name : names())
+        if (name.starts_with("\xC3")) {
+            EXPECT_EQ(name.find('~') % 2, 0u) << "a character was cut";
+        }
+    for (auto& file : files) file->commit();
+    EXPECT_EQ(names(), (std::vector<std::string>{one, two, accented}));
+    EXPECT_EQ(read_all(dir / two), two);
+}
+
+TEST_F(OutputFiles, AFolderRenamedDuringTheRunTakesTheOutputsWithIt) {
+    fs::create_directory(dir / "before");
+    write_text(dir / "before" / "old.wav", "old");
+    host::OutputFile fresh(dir / "before" / "new.wav");
+    host::OutputFile replacing(dir / "before" / "old.wav");
+    fresh.write(std::string_view("fresh"));
+    replacing.write(std::string_view("replacing"));
+    fs::rename(dir / "before", dir / "after");
+    host::commit_together({&fresh, &replacing});
+    EXPECT_EQ(names(), (std::vector<std::string>{"after", "after/new.wav", "after/old.wav"}));
+    EXPECT_EQ(read_all(dir / "after" / "old.wav"), "replacing");
+}
+
+// A process id that no process has now: a child's, once it is reaped.
+pid_t gone_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a run killed before it ended leaves beside an output (SIGKILL, a power cut).
+TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNamed) {
+    const std::string gone = std::to_string(gone_process());
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::string> entries = {
+        "a.wav.part-" + gone,           // removed
+        "a.wav.part-" + running,        // left: its run may be going on
+        "a.wav.part-" + gone + "0",     // left: held by a run elsewhere (below)
+        "b.wav.part-" + gone,           // another output's
+        "a.wav.part-" + gone + ".txt",  // the user's
+        "a.wav.partial",                // the user's
+        "c.wav.old-" + gone,            // put back: c.wav is missing
+        "d.wav.old-" + gone,
+        "d.wav",  // removed: d.wav is in place
+    };
+    for (const std::string& entry : entries) write_text(dir / entry, entry);
+    const int held = ::open((dir / ("a.wav.part-" + gone + "0")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    testing::internal::CaptureStderr();
+    {
+        host::OutputFile a(dir / "a.wav");
+        host::OutputFile c(dir / "c.wav");
+        host::OutputFile d(dir / "d.wav");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::close(held);
+
+    std::vector<std::string> left = {"a.wav.part-" + running,
+                                     "a.wav.part-" + gone + "0",
+                                     "b.wav.part-" + gone,
+                                     "a.wav.part-" + gone + ".txt",
+                                     "a.wav.partial",
+                                     "c.wav",
+                                     "d.wav"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names(), left);
+    EXPECT_EQ(read_all(dir / "c.wav"), "c.wav.old-" + gone);
+    EXPECT_THAT(said, testing::HasSubstr("warning: left " +
+                                         (dir / ("a.wav.part-" + running)).string() + ": process " +
+                                         running + ", which may be writing it, is running\n"));
+    EXPECT_THAT(
+        said, testing::HasSubstr("warning: left " + (dir / ("a.wav.part-" + gone + "0")).string() +
+                                 ": another run is writing it\n"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
 // The sound a WAV writer was given, read back, and its first chunks' names: "RIFF" for a

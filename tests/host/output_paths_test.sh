@@ -35,11 +35,12 @@ record --vgm /dev/fd/1 >fd.vgm || fail "--vgm /dev/fd/1"
 same fd.vgm ref.vgm "--vgm /dev/fd/1"
 "$tool" vgm2wav ref.vgm - >stdout-vgm2wav.wav || fail "vgm2wav IN -"
 same stdout-vgm2wav.wav ref-vgm2wav.wav "vgm2wav IN -"
-# A reader that goes away is a failure like any other: told, and nothing else left.
-"$tool" record --seconds 12 --wav - --vgm gone.vgm 2>err | head -c 1 >/dev/null
-[ "${PIPESTATUS[0]}" = 1 ] && grep -q "cannot write standard output: Broken pipe" err ||
-    fail "a reader gone: $(cat err)"
-[ -e gone.vgm ] && fail "gone.vgm was left after a failed run"
+# A reader that goes away asked for no more: the tool ends as a filter does, quietly and with
+# the shell's status for SIGPIPE, and leaves none of its other outputs.
+"$tool" record --seconds 12 --wav - --vgm gone.vgm 2>err | head -c 100 >/dev/null
+code=${PIPESTATUS[0]}
+[ "$code" = 141 ] && [ ! -s err ] || fail "a reader gone gave $code: $(cat err)"
+[ -e gone.vgm ] && fail "gone.vgm was left after the reader went"
 record --wav - --vgm stdout >/dev/null 2>err
 [ $? = 2 ] || fail "two outputs to standard output were not refused: $(cat err)"
 
@@ -110,6 +111,66 @@ done
 code=$?
 [ $code = 1 ] && grep -q "big.wav: File too large" err || fail "a file too large gave $code: $(cat err)"
 [ -e big.wav ] && fail "big.wav was left after a failed run"
+
+# Ctrl-C while the outputs are put in place, here while a FIFO that nobody reads waits for
+# the WAV: the tool stops waiting, takes back the VGM already placed, and says so.
+mkfifo unread
+exec 7<>unread # a reader that never reads
+set -m
+"$tool" record --seconds 2 --wav unread --vgm placed.vgm 2>err &
+pid=$!
+set +m
+for _ in $(seq 2400); do [ -e placed.vgm ] && break; sleep 0.05; done
+sleep 0.2
+kill -INT -- "-$pid"
+timeout 60 tail --pid="$pid" -f /dev/null
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; echo "(still waiting for the FIFO's reader)" >>err; }
+wait "$pid"
+code=$?
+exec 7>&-
+[ $code = 130 ] && [ "$(cat err)" = "retrace-tool: interrupted" ] || fail "Ctrl-C as the outputs were placed gave $code: $(cat err)"
+[ -e placed.vgm ] && fail "Ctrl-C as the outputs were placed left placed.vgm"
+rm -f unread
+
+# A run killed outright (SIGKILL, a power cut) leaves its temporaries; the next run that
+# writes the same outputs clears them away, and names one whose process is still running.
+"$tool" record --seconds 3600 --wav killed.wav --frames killed 2>/dev/null &
+pid=$!
+for _ in $(seq 2400); do
+    compgen -G "killed.part-$pid/*.png" >/dev/null && [ -e "killed.wav.part-$pid" ] && break
+    sleep 0.05
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+[ -e "killed.wav.part-$pid" ] && [ -d "killed.part-$pid" ] || fail "SIGKILL left no temporaries to clear"
+sleep 600 &
+running=$!
+echo "another run's" >"killed.wav.part-$running"
+record -q --wav killed.wav --frames killed 2>err || fail "the run after a killed one: $(cat err)"
+[ -e "killed.wav.part-$pid" ] || [ -e "killed.part-$pid" ] && fail "the killed run's temporaries were left"
+[ "$(cat err)" = "retrace-tool: warning: left killed.wav.part-$running: process $running, which may be writing it, is running" ] ||
+    fail "the temporary of a running process was not named: $(cat err)"
+[ -e "killed.wav.part-$running" ] || fail "the temporary of a running process was removed"
+kill "$running"
+rm -f "killed.wav.part-$running"
+
+# An empty mount point, which no rename can replace, as --frames: the frames are written
+# into it. A user namespace lets us mount one.
+if unshare -rm true 2>/dev/null; then
+    mkdir mounted
+    # 4: no longer a mount point; 5: no listing; 6: something beside the frames.
+    unshare -rm sh -c 'mount -t tmpfs tmpfs "$1" || exit 9
+        "$2" record -q --seconds 0.2 --frames "$1" || exit
+        mountpoint -q "$1" || exit 4
+        [ -s "$1/frames.tsv" ] || exit 5
+        ls -A "$1" | grep -vqx "frame-[0-9]*\.png\|frames\.tsv" && exit 6
+        exit 0' sh mounted "$tool" 2>err
+    code=$?
+    [ $code = 0 ] || fail "--frames MOUNT-POINT gave $code: $(cat err)"
+    [ -z "$(ls -A mounted)" ] || fail "--frames MOUNT-POINT wrote under the mount"
+else
+    echo "skipped: --frames onto a mount point (no user namespaces here)"
+fi
 
 leftovers=$(find . -name '*.part-*' -o -name '*.old-*' | wc -l)
 [ "$leftovers" = 0 ] || fail "$leftovers temporary files left"

@@ -46,6 +46,13 @@ for args in "--loops 0" "--loops two" "--seconds 5 --loops 2" "--rate 1000 --wav
     expect 2 $args
 done
 
+# Numbers are decimal, as the help gives them: not 0x10, which the C library reads as 16.
+for args in "--seconds 0x10" "--seconds ' 1'" "--loops 0x2" "--rate 0xAC44 --wav $work/r.wav" \
+    "--fade 0x1 --wav $work/r.wav" "--video-fps 0x3C --video $work/a.mp4" "--screenshot 0x1:$work/s.png"; do
+    eval "expect 2 $args"
+done
+expect 0 --seconds .25e1 -q --screenshot "1.5:$work/s.png"
+
 # A sample rate other than the chip's, from record and from vgm2wav: the WAV says it.
 wav_rate() { od -An -t u4 -j 24 -N 4 "$1" | tr -d ' '; }
 expect 0 --seconds 0.5 --rate 44100 --fade 0.2 --wav "$work/r.wav" --vgm "$work/r.vgm"
@@ -56,11 +63,13 @@ for rate in 48000 22050; do
         echo "FAIL: vgm2wav --rate $rate: $(cat "$work/err")"; failures=$((failures + 1))
     fi
 done
-"$tool" vgm2wav --rate 100 "$work/r.vgm" "$work/bad.wav" 2>"$work/err"
-code=$?
-if [ "$code" != 2 ] || [ -e "$work/bad.wav" ]; then
-    echo "FAIL: vgm2wav --rate 100 gave $code"; failures=$((failures + 1))
-fi
+for rate in 100 0xBB80; do
+    "$tool" vgm2wav --rate "$rate" "$work/r.vgm" "$work/bad.wav" 2>"$work/err"
+    code=$?
+    if [ "$code" != 2 ] || [ -e "$work/bad.wav" ]; then
+        echo "FAIL: vgm2wav --rate $rate gave $code"; failures=$((failures + 1))
+    fi
+done
 
 # Interrupts. Each case starts the tool as a job of its own process group, as a terminal's
 # foreground job is, waits for a state it can see rather than for a time, signals it (the
@@ -160,12 +169,13 @@ for sigs in "INT 130 interrupted" "INT-INT 130 interrupted" "TERM 143 SIGTERM" \
         "$tool" record --seconds 3600 --wav "$dir/a.wav" --vgm "$dir/a.vgm" --frames "$dir/frames"
 done
 
-# vgm2wav too, on a log of one YM3812 write and an hour of waits, once the WAV is begun.
+# vgm2wav too, on a log of one YM3812 write and 59 minutes of waits (an hour would be told
+# of first), once the WAV is begun.
 u32() {
     printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) \
         $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
-waits=2500 # of 65,535 samples at 44,100 Hz each
+waits=2400 # of 65,535 samples at 44,100 Hz each
 {
     printf 'Vgm '; u32 $((0x80 + 3 + 3 * waits + 1 - 4)); u32 0x151; u32 0; u32 0; u32 0
     u32 $((waits * 65535)); for _ in 1 2 3 4 5 6; do u32 0; done; u32 $((0x80 - 0x34))

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -168,6 +171,45 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(files_in(dir / "full"), (std::vector<std::string>{"keep.txt"}));
 }
 
+// Each output's checks of its options, of the options alone and against the recording's
+// length, as record makes them before anything runs.
+void check_options(const std::vector<std::string>& words, double length) {
+    const host::RecordOptions options = host::record_options(words);
+    for (const auto& kind : options.outputs) {
+        kind->check();
+        if (kind->asked()) kind->check_length(length);
+    }
+}
+
+TEST(RecordOptions, EachBoundIsTakenAndOneStepPastItRefused) {
+    struct Case {
+        std::vector<std::string> words;
+        double length;
+        bool taken;
+    };
+    const Case cases[] = {
+        // From one frame a second to the VGA's own 70.
+        {{"--video", "a.mp4", "--video-fps", "1"}, 10.0, true},
+        {{"--video", "a.mp4", "--video-fps", "70"}, 10.0, true},
+        {{"--video", "a.mp4", "--video-fps", "0"}, 10.0, false},
+        {{"--video", "a.mp4", "--video-fps", "71"}, 10.0, false},
+        // From no fade to one over the whole recording.
+        {{"--wav", "a.wav", "--fade", "0"}, 0.0, true},
+        {{"--wav", "a.wav", "--fade", "1.5"}, 1.5, true},
+        {{"--wav", "a.wav", "--fade", "1.51"}, 1.5, false},
+        {{"--wav", "a.wav", "--fade", "-0.01"}, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream line;
+        for (const std::string& word : c.words) line << word << " ";
+        line << "of a " << c.length << " s recording";
+        if (c.taken)
+            EXPECT_NO_THROW(check_options(c.words, c.length)) << line.str();
+        else
+            EXPECT_THROW(check_options(c.words, c.length), host::UsageError) << line.str();
+    }
+}
+
 // Two outputs under one name would share one temporary file, and the first to be put in
 // place would hold a mix of both.
 TEST_F(Recorder, AnOutputNamedTwiceIsBadUsageAndLeavesNothing) {
@@ -244,6 +286,77 @@ TEST_F(Recorder, AFailingFfmpegIsReportedWithItsOwnWordsAndLeavesNothing) {
     }
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bin"}));
+}
+
+// A broken build of ffmpeg, or a wrapper in its place, that says it has done its work.
+TEST_F(Recorder, AnFfmpegThatEndsWellWithoutAVideoHasFailedAndTheOldVideoStays) {
+    struct Case {
+        const char* writes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "it ended well and wrote nothing"},
+        {"echo 'not a video at all' >&5", "what it wrote is no MP4 file"},
+    };
+    const fs::path bin = dir / "bin";
+    fs::create_directory(bin);
+    const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "";
+    for (const Case& c : cases) {
+        std::ofstream(bin / "ffmpeg")
+            << "#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait\n"
+            << c.writes << "\n";
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        std::ofstream(dir / "a.mp4") << "old";
+        ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+        try {
+            record({"--seconds", "0.5", "--video", dir / "a.mp4"});
+            ADD_FAILURE() << "no video, and no failure: " << c.error;
+        } catch (const host::HostError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      (dir / "a.mp4").string() + ": ffmpeg failed: " + c.error);
+        }
+        ::setenv("PATH", saved.c_str(), 1);
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"a.mp4", "bin"}));
+        EXPECT_EQ(read_all(dir / "a.mp4"), std::vector<unsigned char>({'o', 'l', 'd'}));
+    }
+}
+
+// A --frames folder that is there already (an empty one of the user's, a mount point,
+// which no rename can replace) is filled, and stays the folder it was: its mode, its owner.
+TEST_F(Recorder, AFramesFolderThatWasThereIsFilledAndStaysItself) {
+    const fs::path frames = dir / "frames";
+    fs::create_directory(frames);
+    ASSERT_EQ(::chmod(frames.c_str(), 02775), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(frames.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(frames.c_str(), &before), 0);
+    ASSERT_EQ(record({"--seconds", "0.2", "--frames", frames}), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(frames.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    const std::vector<std::string> files = files_in(frames);
+    EXPECT_EQ(files.size(), 1 + lines_of(frames / "frames.tsv").size() - 1);
+    EXPECT_EQ(files.front(), host::FrameDirectory::file_name(0));
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"frames"});
+}
+
+TEST_F(Recorder, TheFramesOfARunThatWasKilledAreClearedAway) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string part = "frames.part-" + std::to_string(child);
+    for (const fs::path& left : {dir / part, dir / "frames" / part}) {
+        fs::create_directories(left);
+        std::ofstream(left / host::FrameDirectory::file_name(0)) << "half a frame";
+    }
+    ASSERT_EQ(record({"--seconds", "0.1", "--frames", dir / "frames"}), 0);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"frames"});
+    EXPECT_EQ(files_in(dir / "frames").back(), "frames.tsv");
 }
 
 TEST_F(Recorder, VideoIsAnMp4OfH264AndAac) {

@@ -2,6 +2,7 @@
 #include "host/tools/vgm2wav.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,7 +14,9 @@
 #include <sstream>
 
 #include "../machine/opl2/chip.h"
+#include "file_size_limit.h"
 #include "host/io/errors.h"
+#include "host/tools/recorder.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -58,6 +61,8 @@ Bytes tone_commands() {
     return c;
 }
 
+// Log time t stands for the middle of its 44,100th of a second, in chip samples of 288
+// cycles of the crystal: floor((t + 1/2) x 3,125 / 2,772), a little over t x 49,716 / 44,100.
 TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
     // 100 log samples of silence, the tone, one second (0x61 44100), the end.
     Bytes commands = {0x61, 100, 0};
@@ -65,14 +70,14 @@ TEST(Vgm2Wav, WritesLandOnTheSampleTheirLogTimeFallsIn) {
     commands.insert(commands.end(), tone.begin(), tone.end());
     commands.insert(commands.end(), {0x61, 0x44, 0xAC, 0x66});
     const auto out = render(vgm(commands));
-    ASSERT_EQ(out.size(), (100u + 44100u) * 49716u / 44100u);
+    ASSERT_EQ(out.size(), 49'829u);  // at 44,200
 
     opl2_test::Chip chip;
-    chip.skip(100 * 49716 / 44100);  // 112
+    chip.skip(113);  // at 100
     for (const auto& [reg, value] : kTone) chip.write(reg, value);
-    const auto expected = chip.run(out.size() - 112);
-    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 112, [](std::int16_t s) { return s == 0; }));
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 112));
+    const auto expected = chip.run(out.size() - 113);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 113, [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 113));
 }
 
 TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
@@ -85,8 +90,8 @@ TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
     commands.insert(commands.end(), tone.begin(), tone.end());
     commands.insert(commands.end(), {0x71, 0x66});
     const auto out = render(vgm(commands));
-    ASSERT_EQ(out.size(), 1650u * 49716u / 44100u);
-    const std::size_t keyed = 1648u * 49716u / 44100u;
+    ASSERT_EQ(out.size(), 1'860u);     // at 1,650
+    const std::size_t keyed = 1'858u;  // at 1,648
     EXPECT_EQ(opl2_test::peak(std::span(out).first(keyed + 1)), 0);
     EXPECT_NE(out[keyed + 1], 0);
 }
@@ -94,7 +99,7 @@ TEST(Vgm2Wav, ShortWaitsAndSkippedCommandsKeepTheTiming) {
 TEST(Vgm2Wav, OldVersionsStartTheDataAfterTheHeader) {
     // Before 1.50 the data-offset field does not exist: whatever it holds is ignored.
     const Bytes commands = {0x61, 0x10, 0x00, 0x66};
-    EXPECT_EQ(render(vgm(commands, 0x110, 0xFFFF)).size(), 16u * 49716u / 44100u);
+    EXPECT_EQ(render(vgm(commands, 0x110, 0xFFFF)).size(), 18u);
 }
 
 TEST(Vgm2Wav, FormatErrorsNameTheOffsetOrTheField) {
@@ -235,7 +240,14 @@ TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
     fs::resize_file(dir / "huge.vgm", std::uintmax_t{3} << 30);
     fs::resize_file(write("huge.bin", {}), std::uintmax_t{3} << 30);
 
+    // Waits of 65,535 log samples, 3 bytes each: a day of them is 174 kB.
+    Bytes day = {0x5A, 0x20, 0x01};
+    for (int i = 0; i < 58'141; ++i) day.insert(day.end(), {0x61, 0xFF, 0xFF});
+    day.push_back(0x66);
+
     const std::pair<fs::path, std::string> bad[] = {
+        {write("day.vgm", vgm(day)),
+         ": it plays for 24:00:00, longer than the 24 hours vgm2wav renders"},
         {dir / "adir", ": Is a directory"},
         {dir / "missing.vgm", ": No such file or directory"},
         {"/dev/zero", ": not a VGM file"},
@@ -264,6 +276,56 @@ TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
         }
     }
     EXPECT_EQ(files(), before) << "an output was left behind";
+}
+
+// An hour of WAV is 358 MB: told of before it is begun, though the log is a few bytes.
+TEST_F(Vgm2WavFiles, ALogOfMoreThanAnHourSaysHowLongItPlaysFirst) {
+    Bytes commands = {0x5A, 0x20, 0x01};
+    for (int i = 0; i < 2'500; ++i) commands.insert(commands.end(), {0x61, 0xFF, 0xFF});
+    commands.push_back(0x66);
+    const fs::path in = write("hours.vgm", vgm(commands));
+    std::ostringstream warnings;
+    {
+        // Not the hours themselves: the first megabyte of them fails the write.
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_THROW(host::vgm2wav(in, dir / "hours.wav", 49716, warnings), host::HostError);
+    }
+    EXPECT_EQ(warnings.str(),
+              in.string() + ": warning: the log plays for 1:01:55; its WAV takes 0.4 GB\n");
+    EXPECT_FALSE(fs::exists(dir / "hours.wav"));
+}
+
+// A log the recorder wrote comes back as the recorder's own WAV of the run, as long and
+// with the same title; its samples differ, as each write moves by up to a chip sample
+// (the log's times are 44,100ths of a second) and the chip's feedback spreads that on.
+TEST_F(Vgm2WavFiles, TheRecordersLogRendersAsLongAsItsWavWithItsTitle) {
+    struct Sound {
+        sf_count_t frames = 0;
+        std::string title;
+    };
+    const auto sound = [](const fs::path& path) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        Sound s;
+        if (!file) return s;
+        s.frames = info.frames;
+        const char* title = sf_get_string(file, SF_STR_TITLE);
+        s.title = title ? title : "";
+        sf_close(file);
+        return s;
+    };
+    for (const char* seconds : {"5", "33.3"}) {
+        ASSERT_EQ(host::record(host::record_options(
+                      {"--seconds", seconds, "--wav", dir / "run.wav", "--vgm", dir / "run.vgm"})),
+                  0);
+        convert(dir / "run.vgm", dir / "again.wav");
+        const Sound recorded = sound(dir / "run.wav");
+        const Sound rendered = sound(dir / "again.wav");
+        EXPECT_NEAR(static_cast<double>(rendered.frames), static_cast<double>(recorded.frames), 1.0)
+            << seconds;
+        EXPECT_EQ(rendered.title, "retrace");
+        EXPECT_EQ(recorded.title, "retrace");
+    }
 }
 
 TEST_F(Vgm2WavFiles, AnOutputThatIsTheInputIsBadUsageAndLeavesIt) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,9 @@ TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
         int expected = 0;
         while (expected < kCount) {
             const std::size_t n = ring.pop(out);
+            // Nothing to take, or no room: a moment's sleep, so that on a loaded core the
+            // other thread does not wait out this one's time slice at every turn.
+            if (n == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
             for (std::size_t i = 0; i < n; ++i, ++expected)
                 if (out[i] != static_cast<std::int16_t>(expected)) {
                     ADD_FAILURE() << "sample " << expected << " came as " << out[i];
@@ -72,8 +76,10 @@ TEST(AudioRing, TwoThreadsLoseAndReorderNothing) {
         std::int16_t block[13];
         const int n = std::min(13, kCount - sent);
         for (int i = 0; i < n; ++i) block[i] = static_cast<std::int16_t>(sent + i);
-        sent += static_cast<int>(
-            ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n))));
+        const std::size_t pushed =
+            ring.push(std::span<const std::int16_t>(block, static_cast<std::size_t>(n)));
+        if (pushed == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        sent += static_cast<int>(pushed);
     }
     consumer.join();
 }

@@ -3,12 +3,13 @@
 # code 0 within a second, and so does closing the window; its sound reaches the device.
 # Without a display it says so in one line; without sound, in one line, and runs on. The
 # window's own keys: F12 saves the recorder's screenshot, Pause stops the virtual PC and
-# its sound, M mutes, F11 and Alt+Enter make it full screen, F1 shows the inspector's panel,
-# the number row mutes and solos the chip's channels; the picture is the one the
+# its sound, M mutes, F11 and Alt+Enter make it full screen (under a bare X server, with no
+# window manager to ask, too, and with no gap in the sound), F1 shows the inspector's
+# panel, the number row mutes and solos the chip's channels; the picture is the one the
 # window has always drawn, at any size. And its command line.
 # usage: window_test.sh CASE
 #   CASE: esc, close, sound, silent, nodisplay, screenshot, pause, mute, picture-WxH,
-#         fullscreen, inspector, channels, options or message
+#         fullscreen, fullscreen-bare, inspector, channels, options or message
 # The programs come from the environment: RETRACE, RETRACE_TOOL, CLOSE_WINDOW and
 # PICTURE_CHECK. Every wait is for a state, with room for a loaded machine.
 set -euo pipefail
@@ -107,6 +108,13 @@ sound_between() {
     head -c "$to" "$work/sound.raw" | tail -c +"$((from + 1))" | tr -d '\0' | wc -c
 }
 
+# longest_silence FROM TO: the longest run of zero samples the device played in that
+# stretch of the file.
+longest_silence() {
+    head -c "$2" "$work/sound.raw" | tail -c +"$(($1 + 1))" | od -An -v -td2 -w2 |
+        awk '{ if ($1 == 0) { if (++run > most) most = run } else run = 0 } END { print most + 0 }'
+}
+
 # expect_silence FROM TO WHEN, expect_sound FROM TO WHEN: what the device played then.
 expect_silence() {
     local heard
@@ -171,6 +179,9 @@ if [ "$case" = options ]; then
     expect 0 --version
     grep -qE '^retrace [0-9]+\.[0-9]+' "$work/stdout" || fail "--version says $(cat "$work/stdout")"
     expect 2 --bogus
+    # Numbers are decimal, as the help gives them.
+    expect 2 play --loops 0x2 "$work/missing.vgm"
+    grep -q "not a decimal number" "$work/stderr" || fail "play --loops 0x2 was not refused as hex"
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "bad usage is not one line"
     expect 2 --module "$work/missing.bin"
     grep -q missing.bin "$work/stderr" || fail "the error does not name the file"
@@ -301,15 +312,27 @@ picture-*)
         fail "the window does not show the picture as it should"
     press_escape
     ;;
-fullscreen)
+fullscreen | fullscreen-bare)
     start_retrace
     sleep 1.5
+    # A bare X server has no window manager to keep the sound waiting for: the song plays
+    # on through every change (its own rests are far shorter than 40 ms). A window manager
+    # may take its time on a loaded machine, so there the sound is not timed.
+    check_sound() {
+        [ "$case" = fullscreen-bare ] || return 0
+        local silence
+        silence=$(longest_silence "$1" "$(sound_size)")
+        echo "longest silence as the window changed: $silence samples"
+        [ "$silence" -lt 2000 ] || fail "the sound stopped for $silence samples as the window changed"
+    }
     for toggle in F11 alt+Return; do
+        from=$(sound_size)
         key "$toggle"
         is_full() { xdotool getwindowgeometry "$window" | grep -q "Geometry: 1280x1024"; }
         until_true 20 is_full || fail "$toggle did not make the window full screen"
         # Still 4:3 and sharp: 1280 x 960 between bars.
         sleep 1
+        check_sound "$from"
         key Pause
         wait_title '^retrace \(paused\)'
         sleep 0.5
@@ -319,9 +342,13 @@ fullscreen)
         "$PICTURE_CHECK" window "$work/run/retrace-0001.png" "$work/grab.rgb" 1280 1024 ||
             fail "the full-screen picture is not as it should be"
         key Pause
+        sleep 0.5
+        from=$(sound_size)
         key "$toggle"
         is_windowed() { xdotool getwindowgeometry "$window" | grep -q "Geometry: 960x720"; }
         until_true 20 is_windowed || fail "a second $toggle did not give the window back"
+        sleep 1
+        check_sound "$from"
         echo "ok: $toggle"
     done
     press_escape

@@ -1,8 +1,11 @@
-// The interrupt controller: priority, the mask and the end of interrupt.
+// The interrupt controller: priority, the mask, the end of interrupt, and the commands it
+// does not model.
 #include "machine/pic.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "pc_fixture.h"
@@ -57,6 +60,34 @@ TEST_F(InterruptController, MissingEndOfInterruptHoldsTheNextTick) {
     platform::out8(0x20, 0x20);
     pc.idle_until(pc.now() + kSecond / 10);
     EXPECT_EQ(g_ticks, 2);
+}
+
+// Nothing the program or the BIOS sends is left out; anything else would be carried out
+// wrongly if it were let through, so it stops the run and says what it was.
+TEST_F(InterruptController, ACommandItDoesNotModelIsAFaultThatNamesItAndChangesNothing) {
+    for (const int line : {3, 0}) {
+        pc.pic().raise(line);
+        pc.pic().acknowledge(line);
+    }
+    const std::uint8_t commands[] = {
+        0x63,  // specific EOI for line 3
+        0x11,  // ICW1: a new initialisation, whose ICW2-4 would land in the mask
+        0xA0,  // rotate on non-specific EOI
+        0x0B,  // OCW3: read the in-service register
+    };
+    for (const std::uint8_t command : commands) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02Xh", command);
+        try {
+            platform::out8(0x20, command);
+            ADD_FAILURE() << name << " was taken";
+        } catch (const machine::MachineFault& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(pc.pic().isr(), 0x09) << name;
+    }
+    platform::out8(0x20, 0x20);
+    EXPECT_EQ(pc.pic().isr(), 0x08) << "the one it models ends the highest level in service";
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The interval timer: its running count, its ticks, and a control word raising one.
+#include "machine/pit.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,6 +26,37 @@ TEST_F(Timer, TimerCountFallsByTwoAndRestartsFromTheDivisor) {
     }
     EXPECT_NE(counts.front(), counts.back());
     EXPECT_TRUE(restarted);
+}
+
+// The count as read back through the port, low byte then high, at one clock time.
+std::uint16_t read_back(machine::Pit& pit, Cycles at) {
+    const std::uint8_t low = pit.read_data(at);
+    const std::uint8_t high = pit.read_data(at);
+    return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+TEST(TimerCount, FromTheLoadToTheFirstReloadForAnEvenAndAnOddDivisor) {
+    constexpr Cycles kLoad = 100;  // between the input clocks at cycles 96 and 108
+    struct Row {
+        Cycles at;
+        std::uint16_t of_6, of_5;
+    };
+    const Row rows[] = {
+        {kLoad, 6, 5}, {107, 6, 5},  // until the next input clock the divisor reads as written
+        {108, 6, 4},   {119, 6, 4},  // that clock takes it in, an odd one less one
+        {120, 4, 2},   {131, 4, 2},  // then two less at each clock
+        {132, 2, 0},   {143, 2, 0},  // an odd divisor's high half is one clock longer
+        {144, 6, 4},                 // OUT falls, and the count starts again
+    };
+    for (const std::uint16_t divisor : {std::uint16_t{6}, std::uint16_t{5}}) {
+        machine::Pit pit;
+        pit.write_control(kLoad, 0x36);
+        pit.write_data(kLoad, static_cast<std::uint8_t>(divisor));
+        pit.write_data(kLoad, static_cast<std::uint8_t>(divisor >> 8));
+        for (const Row& row : rows)
+            EXPECT_EQ(read_back(pit, row.at), divisor == 6 ? row.of_6 : row.of_5)
+                << "divisor " << divisor << ", cycle " << row.at;
+    }
 }
 
 TEST_F(Timer, DivisorZeroCountsFrom65536) {

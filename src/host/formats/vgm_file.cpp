@@ -56,12 +56,12 @@ public:
             if (status == Z_STREAM_END) ended_ = true;
             if (status == Z_MEM_ERROR) throw std::bad_alloc();
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR)
-                throw UsageError(file_.path().string() + ": the gzipped data is corrupt (" +
+                throw UsageError(input_name(file_.path()) + ": the gzipped data is corrupt (" +
                                  (stream_.msg ? stream_.msg : "a bad block") + ") near offset " +
                                  vgm::hex(stream_.total_in));
             // No progress with no input left: the file ended inside the stream.
             if (status == Z_BUF_ERROR && stream_.avail_in == 0)
-                throw UsageError(file_.path().string() + ": the gzipped data is cut short");
+                throw UsageError(input_name(file_.path()) + ": the gzipped data is cut short");
         }
     }
 
@@ -81,7 +81,7 @@ VgmFile read_vgm_file(const std::filesystem::path& path) {
     vgm.inflated =
         std::equal(kGzipMagic.begin(), kGzipMagic.end(), vgm.bytes.begin(), vgm.bytes.end());
     // Error offsets in an inflated log count in the inflated data.
-    const std::string name = path.string() + (vgm.inflated ? " (inflated)" : "");
+    const std::string name = input_name(path) + (vgm.inflated ? " (inflated)" : "");
     const auto header_then_rest = [&](auto& source) {
         source.fill_to(vgm.bytes, vgm::kHeaderSize);
         try {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,20 @@ static_assert(kYm3812ClockHz == 3'579'545);
 inline constexpr std::uint64_t kSampleRate = 44'100;  // the log's clock of waits
 
 inline constexpr std::uint32_t kGd3Magic = 0x20336447;  // "Gd3 " as a little-endian word
+
+// The chip's output samples, one each 288 cycles of the crystal (49,715.9 a second), from
+// the log's start to log time `t`: 3,125 for every 2,772 of the log's, a rounder 49,716
+// drifting 6 samples a minute from the recorder's WAV of the same run. A log's time is
+// a whole 44,100th of a second, longer than a chip sample, and the clock time it stands
+// for is taken at its middle: a log the recorder wrote ends within a sample of its WAV.
+constexpr std::uint64_t chip_samples_at(std::uint64_t t) {
+    constexpr std::uint64_t kNum = machine::kOscillatorHzNum;
+    constexpr std::uint64_t kDen =
+        machine::kOscillatorHzDen * machine::kCyclesPerSample * kSampleRate;
+    constexpr std::uint64_t kCommon = std::gcd(kNum, kDen);
+    static_assert(kNum / kCommon == 3'125 && kDen / kCommon == 2'772);
+    return (2 * t + 1) * (kNum / kCommon) / (2 * (kDen / kCommon));
+}
 
 // Commands that vgm2wav acts on or must look into.
 inline constexpr std::uint8_t kWriteYm3812 = 0x5A;        // register, value

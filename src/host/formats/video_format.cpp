@@ -18,6 +18,24 @@ VideoContainer video_container(const std::filesystem::path& path) {
     throw UsageError("--video " + path.string() + ": the name must end in .mp4, .mkv or .webm");
 }
 
+std::string container_name(VideoContainer container) {
+    switch (container) {
+        case VideoContainer::mp4: return "MP4";
+        case VideoContainer::matroska: return "Matroska";
+        case VideoContainer::webm: return "WebM";
+    }
+    return "video";
+}
+
+bool has_container_header(VideoContainer container, std::span<const unsigned char> start) {
+    if (start.size() < kContainerHeaderBytes) return false;
+    // ISO/IEC 14496-12: a 32-bit box size, then the box type; the file type box comes first.
+    if (container == VideoContainer::mp4)
+        return start[4] == 'f' && start[5] == 't' && start[6] == 'y' && start[7] == 'p';
+    // RFC 8794: the EBML header's element ID.
+    return start[0] == 0x1A && start[1] == 0x45 && start[2] == 0xDF && start[3] == 0xA3;
+}
+
 std::vector<std::string> ffmpeg_arguments(const VideoFormat& format,
                                           const std::filesystem::path& output, int video_fd,
                                           int sound_fd) {

@@ -4,7 +4,9 @@
 // players, which take BT.709 for a picture of this size, show the palette's own colours.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,15 @@ enum class VideoContainer { mp4, matroska, webm };
 
 // Throws UsageError for a name that ends in none of .mp4, .mkv and .webm.
 VideoContainer video_container(const std::filesystem::path& path);
+
+// "MP4", "Matroska", "WebM", as messages name them.
+std::string container_name(VideoContainer container);
+
+// How a file of the container begins: an MP4's first box is its "ftyp", a Matroska or WebM
+// file's first element the EBML header. `start` is the file's first kContainerHeaderBytes
+// bytes, or all of it if it is shorter.
+inline constexpr std::size_t kContainerHeaderBytes = 8;
+bool has_container_header(VideoContainer container, std::span<const unsigned char> start);
 
 // The sound is resampled to this before ffmpeg sees it: AAC and Opus players expect it,
 // and Opus takes nothing else near the chip's rate.

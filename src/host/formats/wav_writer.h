@@ -14,6 +14,10 @@ struct sf_private_tag;
 
 namespace host {
 
+// The longest sound the tools write: a day, a bound on a run that has hung, and on a
+// log's waits.
+inline constexpr double kMaxSoundSeconds = 24 * 3600.0;
+
 class WavWriter {
 public:
     // The samples a plain WAV file holds: its lengths are 32-bit byte counts, and a

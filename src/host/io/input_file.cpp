@@ -20,13 +20,18 @@ namespace {
 constexpr std::size_t kPiece = 1 << 20;
 
 std::string cannot_read(const std::filesystem::path& path, int error) {
-    return "cannot read " + path.string() + ": " + std::strerror(error);
+    return "cannot read " + input_name(path) + ": " + std::strerror(error);
 }
 
 }  // namespace
 
+std::string input_name(const std::filesystem::path& path) {
+    return path == "-" ? "standard input" : path.string();
+}
+
 InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = path_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     // A file that will not open is one the user named wrongly.
     if (fd_ < 0) throw UsageError(cannot_read(path_, errno));
     struct stat status {};
@@ -81,7 +86,7 @@ void reserve_towards(std::vector<std::uint8_t>& bytes, std::size_t more, std::si
 std::vector<std::uint8_t> read_input_file(const std::filesystem::path& file, std::size_t limit,
                                           std::string_view too_long) {
     InputFile input(file);
-    const std::string refusal = file.string() + " " + std::string(too_long);
+    const std::string refusal = input_name(file) + " " + std::string(too_long);
     if (input.size() && *input.size() > limit) throw UsageError(refusal);
     std::vector<std::uint8_t> bytes;
     input.fill_to(bytes, limit);

@@ -1,16 +1,21 @@
 // A file named as an input on the command line, read in bounded pieces: a directory, a
 // path that will not open, a device that never ends or a file far larger than its reader
-// can use is refused with one line naming it, before any of it is held in memory.
+// can use is refused with one line naming it, before any of it is held in memory. "-" is
+// standard input, as it is standard output among the outputs.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
+
+// The input as messages name it: "standard input" for "-".
+std::string input_name(const std::filesystem::path& path);
 
 class InputFile {
 public:

@@ -62,6 +62,16 @@ InterruptHandlers::~InterruptHandlers() {
         ::sigaction(kSignals[i], &previous_[i], nullptr);
 }
 
+void InterruptsEndWaits::restart_calls(bool restart) {
+    for (const int signal : InterruptHandlers::kSignals) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler != on_interrupt)
+            continue;
+        action.sa_flags = restart ? action.sa_flags | SA_RESTART : action.sa_flags & ~SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 void throw_if_interrupted() {
     if (const int signal = g_signal) throw Interrupted(signal);
 }

@@ -40,6 +40,19 @@ private:
     struct sigaction previous_[std::size(kSignals)];
 };
 
+// While it lasts, an interrupt also ends a wait inside a system call (a write to a pipe
+// whose reader has stopped reading) with EINTR, where otherwise the call carries on.
+class InterruptsEndWaits {
+public:
+    InterruptsEndWaits() { restart_calls(false); }
+    ~InterruptsEndWaits() { restart_calls(true); }
+    InterruptsEndWaits(const InterruptsEndWaits&) = delete;
+    InterruptsEndWaits& operator=(const InterruptsEndWaits&) = delete;
+
+private:
+    static void restart_calls(bool restart);
+};
+
 // Throws Interrupted if a signal came while the handlers were ours.
 void throw_if_interrupted();
 // Readable from the first interrupt on, for poll(); -1 (which poll skips) while no handlers

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/io/interrupt.h"
+#include "host/io/temporaries.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -83,7 +86,8 @@ private:
     sigset_t previous_{};
 };
 
-// Where a target written in place keeps its bytes until it is committed.
+// Where a target written in place keeps its bytes until it is committed: as a file without
+// a name, which nothing of outlives the process, however it ends.
 fs::path temporary_directory() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
@@ -99,6 +103,7 @@ void commit_together(const std::vector<Output*>& outputs) {
     std::vector<Output*> placed;
     try {
         for (Output* output : order) {
+            throw_if_interrupted();
             output->place();
             placed.push_back(output);
         }
@@ -110,61 +115,102 @@ void commit_together(const std::vector<Output*>& outputs) {
 }
 
 OutputFile::OutputFile(fs::path path) : path_(std::move(path)) {
-    int target = -1;
-    if (path_ == "-") {
-        target = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (target < 0) throw HostError("cannot write " + name() + ": " + reason(errno));
-    } else {
-        if (!path_.has_filename())
-            throw HostError("cannot write " + name() + ": " + reason(EISDIR));
-        const Target followed = follow(path_);
-        target_ = followed.path;
-        struct stat status {};
-        const bool exists = ::stat(target_.c_str(), &status) == 0;
-        if (followed.descriptor >= 0) {
-            target = ::fcntl(followed.descriptor, F_DUPFD_CLOEXEC, 3);
-        } else if (exists && S_ISDIR(status.st_mode)) {
-            throw HostError("cannot write " + name() + ": " + reason(EISDIR));
-        } else if (exists && !S_ISREG(status.st_mode)) {
-            // A FIFO's open waits for its reader, as any writer's would.
-            target = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        } else {
-            temporary_ = target_;
-            // The process id keeps two recorders writing beside each other apart.
-            temporary_ += ".part-" + std::to_string(::getpid());
-            file_ = std::fopen(temporary_.c_str(), "w+b");
-            if (!file_) throw HostError("cannot write " + name() + ": " + reason(errno));
+    try {
+        if (path_ == "-") {
+            target_fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+            if (target_fd_ < 0) throw cannot(errno);
+            open_aside();
             return;
         }
-        if (target < 0) throw HostError("cannot write " + name() + ": " + reason(errno));
-    }
+        if (!path_.has_filename()) throw cannot(EISDIR);
+        const Target followed = follow(path_);
+        target_ = followed.path;
+        if (followed.descriptor >= 0) {
+            target_fd_ = ::fcntl(followed.descriptor, F_DUPFD_CLOEXEC, 3);
+            if (target_fd_ < 0) throw cannot(errno);
+            open_aside();
+            return;
+        }
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+        directory_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (directory_ < 0) throw cannot(errno);
+        name_ = target_.filename().string();
+        struct stat status {};
+        const bool exists = ::fstatat(directory_, name_.c_str(), &status, 0) == 0;
+        if (exists && S_ISDIR(status.st_mode)) throw cannot(EISDIR);
+        if (exists && !S_ISREG(status.st_mode)) {
+            // A FIFO's open waits for its reader, as any writer's would.
+            target_fd_ = ::openat(directory_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (target_fd_ < 0) throw cannot(errno);
+            open_aside();
+            return;
+        }
+        // A file kept from being written is refused, as cp refuses it (root may write any,
+        // as root's cp does).
+        if (exists && ::faccessat(directory_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+            throw cannot(errno);
+        if (exists) replaced_ = Replaced{status.st_mode & 07777, status.st_uid, status.st_gid};
 
-    target_fd_ = target;
+        std::error_code ignored;
+        const fs::path shown = (fs::is_symlink(path_, ignored) ? target_ : path_).parent_path();
+        remove_stale_temporaries(directory_, name_, false, shown.string());
+        temporary_ = temporary_name(name_, Temporary::part, ::getpid(), name_max(directory_));
+        // No wider than the file it replaces while it is written; its own mode once placed.
+        const mode_t mode = replaced_ ? (replaced_->mode & 0777) | S_IRUSR | S_IWUSR : 0666;
+        const int fd = ::openat(directory_, temporary_.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            const int error = errno;
+            temporary_.clear();  // someone else's
+            throw cannot(error);
+        }
+        hold_temporary(fd);
+        file_ = ::fdopen(fd, "w+b");
+        if (!file_) {
+            const int error = errno;
+            ::close(fd);
+            throw cannot(error);
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void OutputFile::open_aside() {
     in_place_ = true;
     std::string name_template = (temporary_directory() / "retrace-XXXXXX").string();
     const int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
     if (fd >= 0) {
-        temporary_ = name_template;
+        ::unlink(name_template.c_str());
         file_ = ::fdopen(fd, "w+b");
-        if (!file_) ::close(fd);
     }
     if (!file_) {
         const int error = errno;
-        ::close(target_fd_);
-        if (fd >= 0) ::unlink(temporary_.c_str());
+        if (fd >= 0) ::close(fd);
         throw HostError("cannot make a temporary file in " + temporary_directory().string() +
                         " for " + name() + ": " + reason(error));
     }
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { release(); }
+
+void OutputFile::release() noexcept {
     if (file_) std::fclose(file_);
-    if (!placed_ || in_place_) ::unlink(temporary_.c_str());
-    if (target_fd_ >= 0) ::close(target_fd_);
+    file_ = nullptr;
+    if (!temporary_.empty() && !placed_) ::unlinkat(directory_, temporary_.c_str(), 0);
     settle();
+    if (target_fd_ >= 0) ::close(target_fd_);
+    target_fd_ = -1;
+    if (directory_ >= 0) ::close(directory_);
+    directory_ = -1;
 }
 
 std::string OutputFile::name() const { return path_ == "-" ? "standard output" : path_.string(); }
+
+HostError OutputFile::cannot(int error) const {
+    return HostError("cannot write " + name() + ": " + reason(error));
+}
 
 bool OutputFile::try_write(const void* bytes, std::size_t count) {
     if (count == 0 || std::fwrite(bytes, 1, count, file_) == count) return true;
@@ -189,38 +235,60 @@ HostError OutputFile::failure(std::string_view fallback) const {
 
 void OutputFile::finish() {
     // A file that failed once stays failed, however often it is finished.
-    if (!file_) {
+    if (finished_) {
         if (error_ != 0) throw failure();
         return;
     }
+    finished_ = true;
     bool failed = std::ferror(file_) != 0 || error_ != 0;
     if (std::fflush(file_) != 0) {
         if (error_ == 0) error_ = errno;
         failed = true;
     }
-    if (std::fclose(file_) != 0) {
-        if (error_ == 0) error_ = errno;
-        failed = true;
+    // A target written in place is copied from the temporary, which has no other name.
+    if (!in_place_) {
+        if (!failed && !keep_mode_and_owner()) failed = true;
+        if (std::fclose(file_) != 0) {
+            if (error_ == 0) error_ = errno;
+            failed = true;
+        }
+        file_ = nullptr;
     }
-    file_ = nullptr;
     if (failed && error_ == 0) error_ = EIO;
     if (failed) throw failure();
 }
 
+bool OutputFile::keep_mode_and_owner() {
+    if (!replaced_) return true;
+    const int fd = ::fileno(file_);
+    // The owner first, since a change of owner clears the set-ID bits that the mode sets.
+    // Where the process may not give the file away, it may still give it the group.
+    if (::fchown(fd, replaced_->owner, replaced_->group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), replaced_->group) != 0) {
+        // Ours, then, as a file the user makes anew would be.
+    }
+    if (::fchmod(fd, replaced_->mode) == 0) return true;
+    if (error_ == 0) error_ = errno;
+    return false;
+}
+
 void OutputFile::copy_to_target() {
-    const int source = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) throw HostError("cannot read " + temporary_.string() + ": " + reason(errno));
     char buffer[1 << 16];
     int error = 0;
     const PipeSignalHeld held;
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
+    // Ctrl-C ends a wait for a reader that has stopped reading, too.
+    const InterruptsEndWaits waits;
+    const int source = ::fileno(file_);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(source, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got < 0) error = errno;
             break;
         }
+        at += got;
         for (ssize_t sent = 0; sent < got && error == 0;) {
+            throw_if_interrupted();
             const ssize_t n =
                 ::write(target_fd_, buffer + sent, static_cast<std::size_t>(got - sent));
             if (n > 0)
@@ -230,10 +298,12 @@ void OutputFile::copy_to_target() {
         }
         if (error != 0) break;
     }
-    ::close(source);
+    std::fclose(file_);
+    file_ = nullptr;
     if (::close(target_fd_) != 0 && error == 0) error = errno;
     target_fd_ = -1;
-    if (error != 0) throw HostError("cannot write " + name() + ": " + reason(error));
+    if (error == EPIPE) throw PipeClosed(cannot(error).what());
+    if (error != 0) throw cannot(error);
 }
 
 void OutputFile::place() {
@@ -243,16 +313,23 @@ void OutputFile::place() {
         placed_ = true;
         return;
     }
-    // A second name keeps the file that the rename replaces, for take_back(); where the
-    // file system has no such names, a failed run loses it, as a plain rename would.
-    fs::path backup = target_;
-    backup += ".old-" + std::to_string(::getpid());
-    ::unlink(backup.c_str());
-    if (::link(target_.c_str(), backup.c_str()) == 0) backup_ = backup;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (replaced_) {
+        // The file that the rename replaces keeps a second name, for take_back(); where the
+        // file system has no such names, it is moved aside for the moment instead.
+        backup_ = temporary_name(name_, Temporary::old, ::getpid(), name_max(directory_));
+        ::unlinkat(directory_, backup_.c_str(), 0);
+        if (::linkat(directory_, name_.c_str(), directory_, backup_.c_str(), 0) != 0) {
+            moved_aside_ = ::renameat(directory_, name_.c_str(), directory_, backup_.c_str()) == 0;
+            if (!moved_aside_) backup_.clear();
+        }
+    }
+    if (::renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0) {
         const int error = errno;
+        if (moved_aside_) ::renameat(directory_, backup_.c_str(), directory_, name_.c_str());
+        moved_aside_ = false;
+        backup_.clear();
         settle();
-        throw HostError("cannot write " + name() + ": " + reason(error));
+        throw cannot(error);
     }
     placed_ = true;
 }
@@ -260,16 +337,17 @@ void OutputFile::place() {
 void OutputFile::take_back() noexcept {
     if (!placed_ || !can_take_back()) return;
     if (!backup_.empty()) {
-        ::rename(backup_.c_str(), target_.c_str());
+        ::renameat(directory_, backup_.c_str(), directory_, name_.c_str());
         backup_.clear();
     } else {
-        ::unlink(target_.c_str());
+        ::unlinkat(directory_, name_.c_str(), 0);
     }
     placed_ = false;
+    temporary_.clear();  // gone with the name it was placed at
 }
 
 void OutputFile::settle() noexcept {
-    if (!backup_.empty()) ::unlink(backup_.c_str());
+    if (!backup_.empty()) ::unlinkat(directory_, backup_.c_str(), 0);
     backup_.clear();
 }
 
@@ -283,12 +361,13 @@ bool OutputFile::commit_if_new() {
     finish();
     // A second name for the written file fails, and changes nothing, if the name is
     // taken; a rename would replace what is there.
-    const int linked = ::link(temporary_.c_str(), target_.c_str());
+    const int linked = ::linkat(directory_, temporary_.c_str(), directory_, name_.c_str(), 0);
     const int error = errno;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(directory_, temporary_.c_str(), 0);
+    temporary_.clear();
     if (linked == 0) return true;
     if (error == EEXIST) return false;
-    throw HostError("cannot write " + name() + ": " + reason(error));
+    throw cannot(error);
 }
 
 }  // namespace host

@@ -1,11 +1,16 @@
 // --frames DIR: every displayed frame as DIR/frame-NNNNNN.png, and DIR/frames.tsv listing
 // each frame's number, the clock cycle at the start of the retrace that ended it and the
-// start address it was shown from. The directory is filled under a temporary name and
-// appears, complete, only when it is placed (commit_together); so is --channels's.
+// start address it was shown from. The files are written into a temporary folder and
+// appear, complete, only when they are placed (commit_together): a new DIR is that folder
+// renamed; a DIR that was there (an empty folder, or a mount point, which no rename may
+// replace) stays itself, with its own mode and owner, and the files are moved into it.
+// --channels DIR is written the same way (voice_wavs.h).
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "host/formats/png_writer.h"
 #include "host/io/output_file.h"
@@ -14,32 +19,45 @@
 
 namespace host {
 
-// A directory that appears only when placed, filled until then under a temporary name
-// beside it. It may exist only as an empty directory: the files of an earlier run are
-// never mixed with, or silently replaced by, a new one. A symbolic link to one is followed.
-class NewDirectory : public Output {
+// A folder of files that appear together, as described above, for --frames and for
+// --channels.
+class NewFolder : public Output {
 public:
-    // `option` names it in the error for a directory that is there and not empty.
-    NewDirectory(std::filesystem::path directory, const std::string& option);
-    virtual ~NewDirectory();
-    NewDirectory(const NewDirectory&) = delete;
-    NewDirectory& operator=(const NewDirectory&) = delete;
+    // DIR may exist only as an empty directory: the files of an earlier run are never
+    // mixed with, or silently replaced by, a new one. A symbolic link to one is followed.
+    // `option` names DIR in the error for one that is not empty.
+    NewFolder(std::filesystem::path directory, const std::string& option);
+    virtual ~NewFolder();
+    NewFolder(const NewFolder&) = delete;
+    NewFolder& operator=(const NewFolder&) = delete;
 
     void finish() override {}
     void place() override;
     void take_back() noexcept override;
 
-    // Where its files are written until it is placed.
-    const std::filesystem::path& temporary() const { return temporary_; }
+    // A whole file, written into the folder.
+    void write_file(const std::string& name, std::span<const unsigned char> bytes) const;
+    // Where a file of the folder is written until it is placed, for a writer that wants a
+    // path (an OutputFile, committed before the folder is).
+    std::filesystem::path path_of(const std::string& name) const;
 
 private:
+    void release() noexcept;
+    HostError cannot(const std::string& what, int error) const;
+    // The folder the temporary one is in: DIR's, or DIR itself when it was there.
+    int home() const { return existing_ >= 0 ? existing_ : folder_; }
+
     std::filesystem::path directory_;
-    std::filesystem::path temporary_;
-    bool was_there_ = false;  // as an empty directory
+    int folder_ = -1;                 // the folder DIR is in, held
+    std::string name_;                // DIR's name there
+    int existing_ = -1;               // DIR itself, held, when it was there
+    int parts_ = -1;                  // the temporary folder the files are written into, held
+    std::string temporary_;           // its name in home()
+    std::vector<std::string> moved_;  // the files placed into an existing DIR
     bool placed_ = false;
 };
 
-class FrameDirectory final : public NewDirectory {
+class FrameDirectory final : public NewFolder {
 public:
     // Each frame is written in `shape`: by default 320 x 200 with the pHYs of the 4:3
     // monitor.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/formats/png_writer.h"
+#include "host/io/decimal_number.h"
 #include "host/io/progress.h"
 #include "host/io/worker_pool.h"
 #include "host/outputs/output_kind.h"
@@ -21,7 +22,8 @@ Shot parse(const std::string& request) {
     double at = -1.0;
     std::size_t used = 0;
     try {
-        if (colon != std::string::npos) at = std::stod(request.substr(0, colon), &used);
+        if (colon != std::string::npos && is_decimal_number(request.substr(0, colon)))
+            at = std::stod(request.substr(0, colon), &used);
     } catch (const std::exception&) {
     }
     if (colon == std::string::npos || used != colon || colon + 1 == request.size() || !(at >= 0.0))

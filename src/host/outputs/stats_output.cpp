@@ -35,9 +35,12 @@ public:
         line("timer_interrupts", end.timer_interrupts);
         line("samples", samples_);  // the chip's, at its own rate
         line("peak_rss_kib", peak_resident_kib());
-        if (std::fflush(to.figures) != 0 || std::ferror(to.figures))
-            throw HostError(std::string("cannot write the figures to standard output: ") +
-                            std::strerror(errno));
+        if (std::fflush(to.figures) != 0 || std::ferror(to.figures)) {
+            const std::string why =
+                std::string("cannot write the figures to standard output: ") + std::strerror(errno);
+            if (errno == EPIPE) throw PipeClosed(why);
+            throw HostError(why);
+        }
     }
 
 private:

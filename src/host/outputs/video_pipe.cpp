@@ -26,9 +26,12 @@ namespace host {
 
 namespace {
 
-// ffmpeg reads the picture from descriptor 3 and the sound from 4.
+// ffmpeg reads the picture from descriptor 3 and the sound from 4, and writes the file
+// through 5: the temporary file itself, wherever its folder has gone meanwhile, and
+// whether or not it has a name.
 constexpr int kVideoFd = 3;
 constexpr int kSoundFd = 4;
+constexpr int kOutputFd = 5;
 // How much may wait in our queues before the run waits for ffmpeg: a few frames, so that
 // ffmpeg may read either input ahead of the other without stalling us.
 constexpr std::size_t kFrameBytes = machine::Frame::kWidth * machine::Frame::kHeight * 3;
@@ -54,9 +57,9 @@ void open_pipe(int ends[2]) {
 
 // The pipes' ends that only ffmpeg keeps; ours once it has them.
 struct ChildEnds {
-    int video = -1, sound = -1, said = -1;
+    int video = -1, sound = -1, said = -1, output = -1;
     ~ChildEnds() {
-        for (const int fd : {video, sound, said})
+        for (const int fd : {video, sound, said, output})
             if (fd >= 0) ::close(fd);
     }
 };
@@ -73,7 +76,7 @@ std::string describe_exit(int status) {
 
 VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps, bool inspected)
     : file_(path),
-      fps_(fps),
+      format_{.container = video_container(path), .fps = fps, .inspected = inspected},
       // A few of the small frames; of the inspected ones, a lot larger, two.
       video_slack_(inspected ? 2 * kInspectedBytes : 8 * kFrameBytes),
       inspected_(inspected ? std::make_unique<IndexedImage>(kInspectedWidth, kInspectedHeight)
@@ -86,8 +89,6 @@ VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps, bool inspe
               out.push_back(static_cast<unsigned char>(u >> 8));
           }
       }) {
-    const VideoFormat format{
-        .container = video_container(path), .fps = fps, .inspected = inspected};
     // A dead ffmpeg must show up as a failed write that we report, not end us silently.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -102,6 +103,9 @@ VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps, bool inspe
     open_pipe(ends);
     said_fd_ = ends[0];
     child.said = ends[1];
+    child.output = ::fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 10);
+    if (child.output < 0)
+        throw HostError("cannot write " + file_.name() + ": " + std::strerror(errno));
 
     // ffmpeg has a process group of its own: Ctrl-C at the terminal is ours to act on, and
     // ffmpeg ends when we end it. The SIGPIPE we ignore is its own again.
@@ -120,9 +124,10 @@ VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps, bool inspe
     posix_spawn_file_actions_adddup2(&actions, child.said, 2);
     posix_spawn_file_actions_adddup2(&actions, child.video, kVideoFd);
     posix_spawn_file_actions_adddup2(&actions, child.sound, kSoundFd);
+    posix_spawn_file_actions_adddup2(&actions, child.output, kOutputFd);
 
-    std::vector<std::string> arguments =
-        ffmpeg_arguments(format, file_.temporary_path(), kVideoFd, kSoundFd);
+    std::vector<std::string> arguments = ffmpeg_arguments(
+        format_, "file:/proc/self/fd/" + std::to_string(kOutputFd), kVideoFd, kSoundFd);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -174,7 +179,7 @@ std::uint64_t VideoPipe::copies_of(machine::Cycles retrace_cycle) {
         const std::uint64_t vga_frame = machine::dot_at(retrace_cycle) / machine::kDotsPerFrame;
         const machine::Cycles shown_from = machine::retrace_start(vga_frame - 1);
         first_sample_ = (shown_from + machine::kCyclesPerSample - 1) / machine::kCyclesPerSample;
-        if (fps_ != 0) frame_rate_.emplace(shown_from, fps_);
+        if (format_.fps != 0) frame_rate_.emplace(shown_from, format_.fps);
         started_ = true;
     }
     return frame_rate_ ? frame_rate_->copies(retrace_cycle) : 1;
@@ -331,6 +336,16 @@ void VideoPipe::finish() {
     const int status = wait_for_ffmpeg();
     if (complained() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw HostError(failure(status));
+    // An ffmpeg that says it succeeded is believed only as far as the file bears it out
+    // (a broken build, or a wrapper in its place, has exited 0 having written nothing).
+    std::array<unsigned char, kContainerHeaderBytes> start{};
+    const ssize_t got = ::pread(file_.descriptor(), start.data(), start.size(), 0);
+    if (got <= 0)
+        throw HostError(file_.path().string() + ": ffmpeg failed: it ended well and wrote nothing");
+    if (!has_container_header(format_.container,
+                              std::span(start).first(static_cast<std::size_t>(got))))
+        throw HostError(file_.path().string() + ": ffmpeg failed: what it wrote is no " +
+                        container_name(format_.container) + " file");
 }
 
 }  // namespace host

@@ -70,7 +70,7 @@ private:
     std::uint64_t copies_of(machine::Cycles retrace_cycle);
     void send(std::span<const unsigned char> rgb, std::uint64_t copies);
 
-    OutputFile file_;     // ffmpeg writes its temporary name
+    OutputFile file_;     // ffmpeg writes its temporary file
     pid_t ffmpeg_ = -1;   // also its process group
     int exited_fd_ = -1;  // readable once ffmpeg has ended
     int said_fd_ = -1;    // ffmpeg's standard error
@@ -78,7 +78,7 @@ private:
     Stream video_;
     Stream sound_;
     bool started_ = false;
-    unsigned fps_;
+    VideoFormat format_;
     std::size_t video_slack_;
     std::vector<unsigned char> rgb_;  // one frame
     std::unique_ptr<IndexedImage> inspected_;

@@ -31,7 +31,7 @@ VoiceWavs::VoiceWavs(const std::filesystem::path& directory, const std::string& 
     : directory_(directory, option) {
     for (int v = 0; v < opl2::kVoices; ++v) {
         Voice& voice = voices_[static_cast<std::size_t>(v)];
-        voice.file = std::make_unique<OutputFile>(directory_.temporary() / file_name(v));
+        voice.file = std::make_unique<OutputFile>(directory_.path_of(file_name(v)));
         voice.wav = std::make_unique<WavWriter>(*voice.file, machine::kSampleRate, most_samples);
         const std::string name =
             v < opl2::kChannels ? "channel " + std::to_string(v + 1) : std::string(drum_name(v));

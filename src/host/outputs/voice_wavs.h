@@ -30,7 +30,7 @@ public:
     void write(const machine::opl2::VoiceSamples& voices);
     // The files finished in the directory, which is then ready to be placed.
     void finish();
-    NewDirectory& directory() { return directory_; }
+    NewFolder& directory() { return directory_; }
 
     static std::string file_name(int voice);
 
@@ -40,7 +40,7 @@ private:
         std::unique_ptr<WavWriter> wav;
         bool sounded = false;
     };
-    NewDirectory directory_;
+    NewFolder directory_;
     std::array<Voice, machine::opl2::kVoices> voices_;
 };
 

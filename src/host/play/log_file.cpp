@@ -4,6 +4,7 @@
 
 #include "host/formats/vgm_format.h"
 #include "host/io/errors.h"
+#include "host/io/input_file.h"
 
 namespace host {
 
@@ -11,7 +12,7 @@ LogFile open_log(const std::filesystem::path& path, std::ostream& warnings) {
     LogFile opened;
     opened.file = std::make_unique<VgmFile>(read_vgm_file(path));
     const std::vector<std::uint8_t>& bytes = opened.file->bytes;
-    opened.name = path.string() + (opened.file->inflated ? " (inflated)" : "");
+    opened.name = input_name(path) + (opened.file->inflated ? " (inflated)" : "");
     const std::string& name = opened.name;
     try {
         opened.log = std::make_unique<VgmLog>(bytes);

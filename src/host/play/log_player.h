@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "host/formats/vgm_format.h"
 #include "host/formats/vgm_log.h"
 #include "machine/clock.h"
 #include "machine/opl2/synth.h"
@@ -27,7 +28,8 @@ struct PlayOptions {
 // that is negative or no number.
 void check_play_options(const PlayOptions& options);
 
-// The chip's own rate: a write at log time t comes before sample t x 49,716 / 44,100.
+// The chip's own rate, near enough for counting seconds; a write at log time t comes before
+// sample vgm::chip_samples_at(t), the exact one.
 inline constexpr std::uint64_t kChipRate = machine::kSampleRate;
 
 class LogPlayer {
@@ -90,7 +92,7 @@ private:
     std::size_t render(State& s, std::span<std::int16_t> out);
     // The next write, or the end of this pass, from the cursor on.
     void fetch(State& s) const;
-    std::uint64_t sample_at(std::uint64_t log_time) const { return log_time * kChipRate / 44'100; }
+    std::uint64_t sample_at(std::uint64_t log_time) const { return vgm::chip_samples_at(log_time); }
     std::optional<std::uint64_t> length_with(bool forever) const;
     std::int16_t faded(std::int32_t sample, std::uint64_t at, std::uint64_t length) const;
 

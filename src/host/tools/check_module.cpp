@@ -116,7 +116,7 @@ void check_module(const std::optional<std::filesystem::path>& file, bool all, st
     const std::span<const std::uint8_t> image =
         file ? std::span<const std::uint8_t>(bytes) : data::embedded_module();
     const ModuleCheck check = check_module_image(image);
-    const std::string name = file ? file->string() : "the embedded module";
+    const std::string name = file ? input_name(*file) : "the embedded module";
     if (!check.errors.empty()) {
         for (const std::string& line : errors_shown(check.errors, name + ": ", all))
             err << line << "\n";

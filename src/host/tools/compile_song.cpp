@@ -30,7 +30,7 @@ int compile_song(const std::filesystem::path& song, const std::filesystem::path&
 
     const data::CompiledSong compiled = data::compile_song(text);
     for (const data::SongError& e : compiled.errors)
-        err << data::describe_song_error(song.string(), e) << "\n";
+        err << data::describe_song_error(input_name(song), e) << "\n";
     if (!compiled.errors.empty()) return 2;
 
     OutputFile module(output);

@@ -1,5 +1,9 @@
 #include "host/tools/dump_data.h"
 
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -7,6 +11,7 @@
 #include "data/message_check.h"
 #include "data/module.h"
 #include "data/song_source.h"
+#include "host/io/input_file.h"
 #include "host/io/output_file.h"
 
 namespace host {
@@ -48,21 +53,63 @@ private:
     std::vector<std::filesystem::path> made_;  // outermost first
 };
 
+// False for a file whose bytes are other than these, or that cannot be read to tell.
+bool holds(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    try {
+        InputFile file(path);
+        std::vector<std::uint8_t> held;
+        file.fill_to(held, bytes.size() + 1);
+        return std::equal(held.begin(), held.end(), bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
-std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir, bool force) {
+    const std::string message_text = data::plain_message(data::embedded_message()) + "\n";
+    const std::pair<const char*, std::span<const std::uint8_t>> files[] = {
+        {"module.bin", data::embedded_module()},
+        {"message.bin", data::embedded_message()},
+        {"song.txt", data::embedded_song_text()},
+        {"message.txt", std::span(reinterpret_cast<const std::uint8_t*>(message_text.data()),
+                                  message_text.size())},
+    };
+    // A file that holds what would be written is left as it is; one that holds something
+    // else is the user's work (song.txt is there to be edited) and stays unless forced.
+    std::vector<std::pair<std::filesystem::path, std::span<const std::uint8_t>>> to_write;
+    std::string kept;
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path path = dir / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            if (holds(path, bytes)) continue;
+            if (!force) {
+                kept += (kept.empty() ? "" : ", ") + path.string();
+                continue;
+            }
+        }
+        to_write.emplace_back(path, bytes);
+    }
+    if (!kept.empty())
+        throw HostError(kept + (kept.find(", ") == std::string::npos ? " differs" : " differ") +
+                        " from what dump-data writes, and nothing is written (--force replaces " +
+                        (kept.find(", ") == std::string::npos ? "it)" : "them)"));
+
     MadeDirectories made(dir);
-    OutputFile module(dir / "module.bin");
-    OutputFile message(dir / "message.bin");
-    OutputFile song_text(dir / "song.txt");
-    OutputFile message_text(dir / "message.txt");
-    module.write(data::embedded_module());
-    message.write(data::embedded_message());
-    song_text.write(data::embedded_song_text());
-    message_text.write(data::plain_message(data::embedded_message()) + "\n");
-    commit_together({&module, &message, &song_text, &message_text});
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    std::vector<Output*> placed;
+    std::vector<std::filesystem::path> written;
+    for (const auto& [path, bytes] : to_write) {
+        outputs.push_back(std::make_unique<OutputFile>(path));
+        outputs.back()->write(bytes);
+        placed.push_back(outputs.back().get());
+        written.push_back(path);
+    }
+    commit_together(placed);
     made.keep();
-    return {module.path(), message.path(), song_text.path(), message_text.path()};
+    return written;
 }
 
 }  // namespace host

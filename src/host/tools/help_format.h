@@ -8,7 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "host/io/decimal_number.h"
+
 namespace host {
+
+// For every option that takes a number: CLI11 reads 0x10 as 16.
+inline const CLI::Validator kDecimalNumber(
+    [](const std::string& text) {
+        return is_decimal_number(text) ? std::string() : "\"" + text + "\" is not a decimal number";
+    },
+    "", "decimal");
 
 constexpr std::size_t kHelpWidth = 80;
 

@@ -28,7 +28,7 @@ std::string read_message_file(const std::filesystem::path& file) {
 
 std::string listing(const std::filesystem::path& file, const std::string& what,
                     const std::vector<std::string>& errors) {
-    std::string text = file.string() + " is not a valid " + what + " (" +
+    std::string text = input_name(file) + " is not a valid " + what + " (" +
                        std::to_string(errors.size()) +
                        (errors.size() == 1 ? " error):" : " errors):");
     for (const std::string& line : errors_shown(errors, "  ", false)) text += "\n" + line;
@@ -38,13 +38,13 @@ std::string listing(const std::filesystem::path& file, const std::string& what,
 std::vector<std::uint8_t> load_message(const std::filesystem::path& file) {
     const std::string text = read_message_file(file);
     if (data::is_stored_message(text))
-        throw UsageError(file.string() +
+        throw UsageError(input_name(file) +
                          " holds a message in the program's stored form, as dump-data's "
                          "message.bin; --message takes plain text, as dump-data's message.txt");
     const data::MessageSource source = data::read_message_text(text);
     std::vector<std::string> errors;
     for (const data::SourceError& e : source.errors)
-        errors.push_back(file.string() + ":" + std::to_string(e.line) + ":" +
+        errors.push_back(input_name(file) + ":" + std::to_string(e.line) + ":" +
                          std::to_string(e.column) + ": " + e.text);
     // The typer's own rules follow from the glyphs', and are checked again as the
     // message is stored.
@@ -60,12 +60,15 @@ std::vector<std::uint8_t> load_message(const std::filesystem::path& file) {
 ProgramInputs load_program_inputs(const std::optional<std::filesystem::path>& module,
                                   const std::optional<std::filesystem::path>& message) {
     ProgramInputs inputs;
+    if (module && message && *module == "-" && *message == "-")
+        throw UsageError(
+            "--module and --message both name standard input; one file may come from it");
     if (module) {
         inputs.module = read_module_file(*module);
         const ModuleCheck check = check_module_image(inputs.module);
         if (!check.errors.empty()) throw UsageError(listing(*module, "module", check.errors));
         inputs.song = check.run->passes;
-        if (inputs.module.empty()) throw UsageError(module->string() + " is empty");
+        if (inputs.module.empty()) throw UsageError(input_name(*module) + " is empty");
     }
     if (message) inputs.message = load_message(*message);
     return inputs;

@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
+#include <type_traits>
 #include <variant>
 
 #include "data/module.h"
+#include "host/formats/wav_writer.h"
 #include "host/io/interrupt.h"
 #include "host/io/output_file.h"
 #include "host/io/progress.h"
@@ -13,6 +15,7 @@
 #include "host/outputs/pass_clock.h"
 #include "host/run/run.h"
 #include "host/tools/check_module.h"
+#include "host/tools/help_format.h"
 #include "host/tools/program_inputs.h"
 #include "platform/hardware.h"
 
@@ -23,7 +26,7 @@ namespace {
 // Once Esc is down the program needs a frame pass and its shut-down; a run that is still
 // going this much later has hung.
 constexpr double kShutdownGraceSeconds = 10.0;
-constexpr double kMaxSeconds = 24 * 3600.0;
+constexpr double kMaxSeconds = kMaxSoundSeconds;
 
 // Two outputs under one name would share one temporary file, and the first put in place
 // would hold a mix of both; an input named as an output would be lost to it.
@@ -51,7 +54,7 @@ void refuse_repeated_outputs(const RecordOptions& options) {
 
 Title title_of(const std::optional<std::filesystem::path>& module) {
     Title title;
-    if (!module) return title;
+    if (!module || *module == "-") return title;
     try {
         title = {module->stem().string(), module->stem().u16string()};
     } catch (const std::exception&) {  // a name that is not UTF-8 keeps ours
@@ -117,12 +120,14 @@ void add_record_options(CLI::App& command, RecordOptions& options) {
         .add_option("--seconds", options.seconds,
                     "Clock time at which Esc is pressed; without it, Esc is pressed as the song "
                     "ends (one pass: 70.4 s for the demo's own)")
-        ->type_name("SECONDS");
+        ->type_name("SECONDS")
+        ->check(kDecimalNumber);
     command
         .add_option("--loops", options.loops,
                     "Without --seconds: the passes of the song to record (default 1); the VGM "
                     "loops from the second")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(kDecimalNumber);
     for (const auto& kind : options.outputs)
         for (const OutputOption& option : kind->options()) {
             if (bool* const* flag = std::get_if<bool*>(&option.target)) {
@@ -131,8 +136,13 @@ void add_record_options(CLI::App& command, RecordOptions& options) {
             }
             std::visit(
                 [&](auto* target) {
-                    command.add_option(option.name, *target, option.help)
-                        ->type_name(option.type_name);
+                    CLI::Option* added = command.add_option(option.name, *target, option.help);
+                    added->type_name(option.type_name);
+                    using Value = std::remove_pointer_t<decltype(target)>;
+                    if constexpr (std::is_same_v<Value, std::optional<int>> ||
+                                  std::is_same_v<Value, std::optional<unsigned>> ||
+                                  std::is_same_v<Value, std::optional<double>>)
+                        added->check(kDecimalNumber);
                 },
                 option.target);
         }

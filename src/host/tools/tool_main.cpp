@@ -98,11 +98,17 @@ int main(int argc, char** argv) try {
     dump_cmd->add_option("DIR", dump_dir, "Directory to write into; made if missing")
         ->required()
         ->type_name("");
+    bool force = false;
+    dump_cmd->add_flag("--force", force,
+                       "Replace files in DIR that differ from what dump-data writes (an "
+                       "edited song.txt), rather than keep them and write nothing");
     dump_cmd->add_flag("-q,--quiet", quiet, "No list of the files written");
     dump_cmd->footer(
         "Writes DIR/module.bin and DIR/message.bin as the program carries them;\n"
         "DIR/song.txt, the song text that compile-song builds module.bin from; and\n"
-        "DIR/message.txt, the message as plain text, as --message takes it.\n\n"
+        "DIR/message.txt, the message as plain text, as --message takes it.\n"
+        "A file already there is left alone if it is the same, and kept if it\n"
+        "differs (exit code 1, nothing written) unless --force is given.\n\n"
         "Examples:\n"
         "  retrace-tool dump-data demo\n"
         "  # A message of your own, begun from the demo's: edit mine.txt, then record\n"
@@ -112,7 +118,9 @@ int main(int argc, char** argv) try {
     std::filesystem::path song_in, song_out;
     CLI::App* compile_cmd =
         app.add_subcommand("compile-song", "Build a module from a song text, as the build does");
-    compile_cmd->add_option("SONG.txt", song_in, "The song text")->required()->type_name("");
+    compile_cmd->add_option("SONG.txt", song_in, "The song text; - for standard input")
+        ->required()
+        ->type_name("");
     compile_cmd->add_option("-o,--output", song_out, "The module image to write")
         ->required()
         ->type_name("FILE");
@@ -132,7 +140,9 @@ int main(int argc, char** argv) try {
     std::optional<std::filesystem::path> module_file;
     CLI::App* check_cmd = app.add_subcommand(
         "check-module", "Check a module against the format's limits, say what it plays");
-    check_cmd->add_option("FILE", module_file, "Module image; the embedded module if left out")
+    check_cmd
+        ->add_option("FILE", module_file,
+                     "Module image (- for standard input); the embedded module if left out")
         ->type_name("");
     bool all_errors = false;
     check_cmd->add_flag("--all", all_errors,
@@ -152,7 +162,7 @@ int main(int argc, char** argv) try {
     int wav_rate = machine::kSampleRate;
     CLI::App* vgm2wav_cmd =
         app.add_subcommand("vgm2wav", "Render a VGM log's YM3812 writes as a 16-bit WAV");
-    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz)")
+    vgm2wav_cmd->add_option("IN", vgm_in, "VGM file, or one gzipped (.vgz); - for standard input")
         ->required()
         ->type_name("");
     const CLI::Option* wav_out_word =
@@ -164,17 +174,20 @@ int main(int argc, char** argv) try {
         ->add_option("--rate", wav_rate,
                      "The WAV's sample rate, such as 44100 or 48000 (resampled by "
                      "libsoxr); default the chip's own, 49,716 Hz")
-        ->type_name("HZ");
+        ->type_name("HZ")
+        ->check(host::kDecimalNumber);
     host::PlayOptions play;
     vgm2wav_cmd
         ->add_option("--loops", play.loops,
                      "A log with a loop point: how often its loop plays, the first time "
                      "included (default 2)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(host::kDecimalNumber);
     vgm2wav_cmd
         ->add_option("--fade", play.fade,
                      "A log with a loop point: the seconds at its end faded out (default 4)")
-        ->type_name("SECONDS");
+        ->type_name("SECONDS")
+        ->check(host::kDecimalNumber);
     std::optional<std::filesystem::path> channels_dir;
     vgm2wav_cmd
         ->add_option("--channels", channels_dir,
@@ -210,7 +223,7 @@ int main(int argc, char** argv) try {
             return host::record(record);
         }
         if (*dump_cmd)
-            for (const auto& path : host::dump_data(dump_dir)) list_written(quiet, path);
+            for (const auto& path : host::dump_data(dump_dir, force)) list_written(quiet, path);
         if (*compile_cmd) {
             const int code = host::compile_song(song_in, song_out, std::cerr);
             if (code == 0) list_written(quiet, song_out);
@@ -225,6 +238,8 @@ int main(int argc, char** argv) try {
             list_written(quiet, *wav_out);
             if (channels_dir) list_written(quiet, *channels_dir);
         }
+    } catch (const host::PipeClosed&) {
+        return host::PipeClosed::kExitCode;
     } catch (const host::Interrupted& e) {
         std::fprintf(stderr, "retrace-tool: %s\n", e.what());
         return e.exit_code();

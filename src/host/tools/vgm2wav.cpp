@@ -20,6 +20,22 @@
 
 namespace host {
 
+namespace {
+
+// A log that plays longer than this is told of before it is rendered: its WAV is large.
+constexpr double kLongLogSeconds = 3600.0;
+
+// "1:02:03" for a long log.
+std::string clock_time(double seconds) {
+    const auto whole = static_cast<unsigned long long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+    return text;
+}
+
+}  // namespace
+
 void render_vgm(std::span<const std::uint8_t> file,
                 const std::function<void(std::span<const std::int16_t>)>& sink, PlayOptions play) {
     const VgmLog log(file);
@@ -44,28 +60,47 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     const LogFile opened = open_log(in, warnings);
     const VgmLog* const log = opened.log.get();
 
+    LogPlayer player(*log, play);
+    const int channels = static_cast<int>(player.channels());
+    // The waits of a log can add up to years (each 3 bytes may wait 1.5 s): what the
+    // recorder would never make is refused, and a large WAV is told of before it is begun.
+    const double length = static_cast<double>(*player.length()) / kChipRate;
+    const std::uint64_t most_frames =
+        (*player.length() + kChipRate) * static_cast<std::uint64_t>(rate) / kChipRate;
+    if (length > kMaxSoundSeconds)
+        throw UsageError(opened.name + ": it plays for " + clock_time(length) +
+                         ", longer than the 24 hours vgm2wav renders");
+    if (length > kLongLogSeconds) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f GB",
+                      static_cast<double>(most_frames) * 2 * channels / 1e9);
+        warnings << opened.name << ": warning: the log plays for " << clock_time(length)
+                 << "; its WAV takes " << size << "\n";
+    }
+
     // Everything has been checked: rendering cannot fail on the log. An interrupt leaves
     // through the clean-up that removes the WAV.
     const InterruptHandlers handlers;
-    LogPlayer player(*log, play);
-    const int channels = static_cast<int>(player.channels());
     OutputFile output(out);
-    WavWriter wav(output, rate, std::nullopt, channels);
+    WavWriter wav(output, rate, most_frames, channels);
+    // A log the recorder wrote carries its title over into the WAV the recorder would
+    // have written; libsndfile adds its version to a software string that does not name it.
+    if (!log->tag().title.empty()) wav.tag(log->tag().title, "retrace-tool vgm2wav (libsndfile)");
     std::optional<VoiceWavs> voice_wavs;
     machine::opl2::VoiceSamples voices;
     if (voice_directory) {
         if (channels != 1)
             throw UsageError("--channels: " + in.string() +
                              " plays two chips; --channels takes a log of one");
-        voice_wavs.emplace(*voice_directory, "--channels", in.stem().string(),
-                           "retrace-tool vgm2wav (libsndfile)", std::nullopt);
+        const std::string title = log->tag().title.empty() ? in.stem().string() : log->tag().title;
+        voice_wavs.emplace(*voice_directory, "--channels", title,
+                           "retrace-tool vgm2wav (libsndfile)", most_frames);
         player.set_voice_output(&voices);
     }
     Resampler resampler(
         static_cast<int>(kChipRate), rate,
         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); },
         static_cast<unsigned>(channels));
-    const double length = static_cast<double>(*player.length()) / kChipRate;
     Progress shown(progress ? stderr : nullptr, "rendering", length);
     std::vector<std::int16_t> buffer(4096 * player.channels());
     while (const std::size_t frames = player.render(buffer)) {

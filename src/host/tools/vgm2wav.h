@@ -20,10 +20,10 @@ namespace host {
 
 // Renders `file` (a whole VGM image) and hands the samples to `sink` in blocks, in order.
 // A write at log time t (in 1/44,100 s from the first command) takes effect just before
-// output sample floor(t x 49,716 / 44,100); the output ends at the end command's time, or
-// after the loop's passes. Throws UsageError, naming the offset or the header field, for a
-// file that is not VGM, has a bad data offset, or holds a command that is unknown or cut
-// short.
+// output sample vgm::chip_samples_at(t), floor((t + 1/2) x 3,125 / 2,772); the output ends at the
+// end command's time, or after the loop's passes. Throws UsageError, naming the offset or the
+// header field, for a file that is not VGM, has a bad data offset, or holds a command that is
+// unknown or cut short.
 void render_vgm(std::span<const std::uint8_t> file,
                 const std::function<void(std::span<const std::int16_t>)>& sink,
                 PlayOptions play = {});
@@ -36,8 +36,10 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // chips are skipped with a warning line on `warnings`. A UsageError, with nothing
 // written, for a rate outside 8,000 to 192,000 Hz, an OUT that is IN itself, a file that
 // read_vgm_file or render_vgm refuses, and a log with no writes for the YM3812 while it
-// has commands for other chips or names no YM3812 in its header. With `progress`, a long
-// log shows a progress line on standard error.
+// has commands for other chips or names no YM3812 in its header, or that plays for more
+// than a day; one that plays for more than an hour is told of on `warnings` first. The GD3
+// tag's title becomes the WAV's. With `progress`, a long log shows a progress line on
+// standard error.
 // With `channels`, each voice's sound also goes into that directory, as record --channels
 // writes it (host/outputs/voice_wavs.h), placed together with OUT; a UsageError for a log
 // of two chips.

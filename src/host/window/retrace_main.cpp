@@ -91,11 +91,13 @@ int main(int argc, char** argv) try {
         ->add_option("--loops", play.loops,
                      "A log with a loop point: how often its loop plays, the first time "
                      "included (default 2)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(host::kDecimalNumber);
     play_cmd
         ->add_option("--fade", play.fade,
                      "A log with a loop point: the seconds at its end faded out (default 4)")
-        ->type_name("SECONDS");
+        ->type_name("SECONDS")
+        ->check(host::kDecimalNumber);
     play_cmd->footer(kPlayKeys);
     app.get_formatter()->column_width(20);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+// Last: SDL's window-system header brings Xlib, whose macros (None, Bool, Status) would
+// reach into the headers after it.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace host {
 
@@ -46,6 +53,68 @@ bool draws_on_the_cpu(SDL_Renderer* renderer) {
     return false;
 }
 
+// Xlib's calls that the question below needs, from the library SDL itself loads: the
+// window links no X library of its own, and runs where there is none.
+struct Xlib {
+    decltype(&XGetWindowAttributes) get_window_attributes = nullptr;
+    decltype(&XInternAtom) intern_atom = nullptr;
+    decltype(&XGetWindowProperty) get_window_property = nullptr;
+    decltype(&XFree) free = nullptr;
+};
+
+const Xlib* xlib() {
+    static const std::optional<Xlib> calls = []() -> std::optional<Xlib> {
+        void* library = SDL_LoadObject("libX11.so.6");
+        if (!library) return std::nullopt;
+        const auto find = [library]<class Call>(Call& call, const char* name) {
+            call = reinterpret_cast<Call>(SDL_LoadFunction(library, name));
+            return call != nullptr;
+        };
+        Xlib x;
+        if (!find(x.get_window_attributes, "XGetWindowAttributes") ||
+            !find(x.intern_atom, "XInternAtom") ||
+            !find(x.get_window_property, "XGetWindowProperty") || !find(x.free, "XFree"))
+            return std::nullopt;
+        return x;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
+// Full screen is the window manager's to give. Under an X server with none, or one that
+// does not give it, SDL would take the window for full screen when it is not (the picture
+// laid out for the screen, cropped to the window), after waiting a tenth of a second for
+// it, while the sound ran dry.
+bool window_manager_gives_full_screen(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const Xlib* x = xlib();
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !x) return true;
+    Display* display = info.info.x11.display;
+    const ::Window root = DefaultRootWindow(display);
+    // Only one client may redirect the root window's children: the window manager.
+    XWindowAttributes attributes;
+    if (x->get_window_attributes(display, root, &attributes) == 0 ||
+        (attributes.all_event_masks & SubstructureRedirectMask) == 0)
+        return false;
+    // And it lists the window states it gives (EWMH's _NET_SUPPORTED).
+    const Atom supported = x->intern_atom(display, "_NET_SUPPORTED", True);
+    const Atom full_screen = x->intern_atom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (supported == None || full_screen == None) return false;
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = nullptr;
+    if (x->get_window_property(display, root, supported, 0, 1 << 16, False, XA_ATOM, &type, &format,
+                               &count, &left, &data) != Success ||
+        !data)
+        return false;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    const bool gives =
+        format == 32 && std::find(atoms, atoms + count, full_screen) != atoms + count;
+    x->free(data);
+    return gives;
+}
+
 }  // namespace
 
 bool start_video(std::string& why) {
@@ -86,6 +155,24 @@ Window::~Window() {
 
 void Window::toggle_full_screen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // With no window manager to ask, the window itself covers the screen, as a full-screen
+    // window would, and goes back to where it was.
+    if (covering_) {
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        covering_ = false;
+        return;
+    }
+    if (!full && !window_manager_gives_full_screen(window_)) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        covering_ = true;
+        return;
+    }
     // The desktop's own resolution: no mode change, and the picture is scaled as ever.
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

@@ -3,6 +3,8 @@
 // picture_layout.h), so that the renderer draws each frame in one plain copy.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,8 @@ private:
     int widened_by_ = 0;
     PictureLayout layout_{};
     std::unique_ptr<PictureScaler> scaler_;
+    bool covering_ = false;  // the screen, as full screen without a window manager
+    SDL_Rect windowed_{};    // where the window was before it covered the screen
 };
 
 }  // namespace host
