@@ -7,6 +7,7 @@
 
 #include "host/formats/png_writer.h"
 #include "host/formats/vgm_writer.h"
+#include "host/run/inspector.h"
 #include "host/run/run.h"
 #include "host/view/picture_layout.h"
 #include "platform/hardware.h"
@@ -32,10 +33,12 @@ struct Kept final : host::Sink {
     machine::Cycles end = 0;
 };
 
-Kept run_demo(double seconds, bool keep_frames) {
+Kept run_demo(double seconds, bool keep_frames, bool inspected = false) {
     host::Run run;
     Kept kept;
     kept.keep_frames = keep_frames;
+    host::Inspector inspector;
+    if (inspected) run.add(inspector);
     run.add(kept);
     run.press_at(machine::seconds_to_cycles(seconds), platform::keyboard::kEscape);
     run.run();
@@ -51,6 +54,32 @@ void BM_DemoUnpaced(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DemoUnpaced)->Unit(benchmark::kMillisecond);
+
+// The same with the inspector shown: its panel drawn at every frame, the chip's voices made.
+void BM_DemoUnpacedInspected(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run_demo(kSeconds, false, true).end);
+    }
+    state.counters["virtual_s"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DemoUnpacedInspected)->Unit(benchmark::kMillisecond);
+
+// The panel drawn once, as the inspector draws it at every frame while it is shown.
+void BM_Panel(benchmark::State& state) {
+    host::Run run;
+    host::Inspector inspector;
+    run.add(inspector);
+    run.press_at(machine::seconds_to_cycles(3.0), platform::keyboard::kEscape);
+    run.run();
+    host::IndexedImage panel(host::kPanelWidth, host::kPanelHeight);
+    const auto page = static_cast<host::PanelPage>(state.range(0));
+    for (auto _ : state) {
+        host::draw_panel(inspector.state(), page, panel);
+        benchmark::DoNotOptimize(panel.pixels.data());
+    }
+}
+BENCHMARK(BM_Panel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // --frames writes one of these for every frame: 70 a second of the recording.
 void BM_FramePng(benchmark::State& state) {

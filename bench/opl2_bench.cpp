@@ -28,9 +28,11 @@ void key_notes(machine::opl2::Synth& synth, int channels, int round) {
     }
 }
 
-void render(benchmark::State& state) {
+void render_with(benchmark::State& state, bool voices) {
     const int channels = static_cast<int>(state.range(0));
     machine::opl2::Synth synth;
+    machine::opl2::VoiceSamples made;
+    if (voices) synth.set_voice_output(&made);
     synth.write_before_next_sample(0x01, 0x20);
     std::vector<std::int16_t> out(49716 / 8);  // one note every eighth of a second
     int round = 0;
@@ -38,11 +40,17 @@ void render(benchmark::State& state) {
         key_notes(synth, channels, round++ & 15);
         synth.generate(out);
         benchmark::DoNotOptimize(out.data());
+        for (auto& voice : made) voice.clear();
     }
     const double seconds = static_cast<double>(state.iterations() * out.size()) / 49716.0;
     state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
+void render(benchmark::State& state) { render_with(state, false); }
 BENCHMARK(render)->Arg(9)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same with each voice's own samples made beside the mix, as for the inspector.
+void render_voices(benchmark::State& state) { render_with(state, true); }
+BENCHMARK(render_voices)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,9 @@ synth() {
 }
 row "synthesizer, 9 busy channels (render/9)" "$(synth 9)" ""
 row "synthesizer, 4 busy channels (render/4)" "$(synth 4)" ""
+row "synthesizer, 9 busy channels, each voice's samples made too (render_voices/9)" "$(case_time "$build/bench/opl2_bench" render_voices/9 |
+    awk '$2 == "ms" { printf "%.0fx real time\n", 125 / $1; next } { print }')" ""
+row "the inspector's panel drawn, live page / registers (BM_Panel)" "$(case_time "$build/bench/front_end_bench" BM_Panel/0) / $(case_time "$build/bench/front_end_bench" BM_Panel/1)" "a small part of a frame's 14 ms"
 row "one frame as PNG (BM_FramePng)" "$(case_time "$build/bench/front_end_bench" BM_FramePng)" ""
 
 t=$(wall "$tool" record --seconds 60 --wav "$work/out/a.wav")
@@ -86,6 +89,7 @@ window() {
 }
 row "the window, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy)" "at most 8%"
 row "the window under Xvfb, the renderer left to SDL, over 10 s" "$(window xvfb)" "at most 40%"
+row "the same with the inspector shown (\`--inspect\`), 1,280 x 720" "$(window xvfb --inspect)" ""
 if [ -s "$work/busy600.vgm" ]; then
     row "\`retrace play\` of the busy log, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy play "$work/busy600.vgm")" ""
     row "\`retrace play\` of the busy log under Xvfb, over 10 s" "$(window xvfb play "$work/busy600.vgm")" ""

@@ -24,7 +24,7 @@ may_see() {
         display) echo "object3d data platform" ;;
         shell) echo "player display object3d data platform" ;;
         host/view) echo "machine platform" ;;
-        host/run) echo "machine platform $program" ;;
+        host/run) echo "host/view machine platform $program" ;;
         host/formats) echo "host/io host/view machine platform" ;;
         host/play) echo "host/run host/formats host/io host/view machine platform" ;;
         host/outputs) echo "host/run host/formats host/io host/view machine platform" ;;

@@ -44,4 +44,10 @@ std::vector<std::int16_t> Opl2Device::take_samples() {
     return out;
 }
 
+opl2::VoiceSamples Opl2Device::take_voices() {
+    opl2::VoiceSamples out;
+    out.swap(voices_);
+    return out;
+}
+
 }  // namespace machine

@@ -32,6 +32,20 @@ public:
     std::vector<std::int16_t> take_samples();
 
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
+    // Each voice's samples (opl2/voices.h) made and kept beside the mix from now on, to take
+    // with take_voices(); or no longer, which costs the sound nothing.
+    void set_keep_voices(bool keep) { synth_.set_voice_output(keep ? &voices_ : nullptr); }
+    bool keeps_voices() const { return synth_.keeps_voices(); }
+    // The voices rendered since the last call, each as long as the samples.
+    opl2::VoiceSamples take_voices();
+    // The voices that are heard in the samples from `now` on; the chip and its voices are
+    // the same whoever is.
+    void set_heard(Cycles now, opl2::VoiceMask voices) {
+        render_until(now);
+        synth_.set_heard(voices);
+    }
+    // For whoever shows the chip's state.
+    const opl2::Synth& synth() const { return synth_; }
     // Each write as it is made. Nothing is kept here: a run of hours would hold them all.
     void set_write_listener(std::function<void(const ChipWrite&)> listener) {
         write_listener_ = std::move(listener);
@@ -47,6 +61,7 @@ private:
     opl2::Synth synth_;
     std::uint64_t rendered_ = 0;
     std::vector<std::int16_t> samples_;
+    opl2::VoiceSamples voices_;
     bool keep_samples_ = true;
     std::function<void(const ChipWrite&)> write_listener_;
     bool synthesis_ = true;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The recorder's outputs for the first five seconds, its sound on to 12 s (past the chip's
-# first envelope timer wrap, at 10.2 s), and the module and message the program carries,
+# The recorder's outputs for the first five seconds (each chip channel's sound among them),
+# its sound on to 12 s (past the chip's first envelope timer wrap, at 10.2 s), the picture
+# at 12 s with the inspector's panel beside it, and the module and message the program carries,
 # pinned by their SHA-256 digests in golden.sha256: a change of behaviour anywhere,
 # program, data, virtual PC or writers, shows here as the output it changed. A change that is meant to alter an output updates the digests:
 #   tests/host/golden_test.sh build/retrace-tool --update
@@ -14,19 +15,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cd "$work"
-"$tool" record --seconds 5 --wav a.wav --vgm a.vgm --trace a.trace --frames frames
+"$tool" record --seconds 5 --wav a.wav --vgm a.vgm --trace a.trace --frames frames --channels channels
 "$tool" record -q --seconds 12 --wav long.wav
+"$tool" record -q --seconds 13 --inspect --screenshot 12:inspected.png
 "$tool" dump-data data
 # The frames as one digest: that of the listing of every file's digest, in name order.
 {
-    sha256sum a.wav long.wav a.vgm a.trace data/module.bin data/message.bin
-    echo "$(cd frames && sha256sum -- * | sha256sum | cut -d' ' -f1)  frames"
+    sha256sum a.wav long.wav a.vgm a.trace inspected.png data/module.bin data/message.bin
+    for listed in frames channels; do
+        echo "$(cd "$listed" && sha256sum -- * | sha256sum | cut -d' ' -f1)  $listed"
+    done
 } > actual
 
 if [[ ${2:-} == --update ]]; then
     {
-        echo "# SHA-256 of each output of 'record --seconds 5' (frames: of its files' digests),"
-        echo "# of 'record --seconds 12 --wav' (long.wav) and of 'dump-data';"
+        echo "# SHA-256 of each output of 'record --seconds 5' (frames, channels: of their"
+        echo "# files' digests), of 'record --seconds 12 --wav' (long.wav), of the --inspect"
+        echo "# screenshot at 12 s (inspected.png) and of 'dump-data';"
         echo "# regenerate with tests/host/golden_test.sh build/retrace-tool --update"
         cat actual
     } > "$golden"

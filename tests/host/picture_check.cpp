@@ -7,6 +7,10 @@
 //     has always drawn it, within one output pixel: each channel of each grabbed pixel
 //     lies within the range of that channel over the 3 x 3 pixels around it in the
 //     reference picture, give or take a level for rounding.
+//   picture_check panel SHOT.png GRAB.rgb WIDTH HEIGHT X Y
+//     SHOT is a screenshot with the inspector's panel (3,200 x 1,200, the panel at twice
+//     its size on the right), and GRAB shows that panel at its own size at X, Y, pixel
+//     for pixel.
 //   picture_check text SHOT.png
 //     Exit 0 if the frame shows text (pixel values 8 to 15, of the fourth plane), else 1.
 #include <png.h>
@@ -137,6 +141,40 @@ int check_window(const char* shot_path, const char* grab_path, int width, int he
     return off == 0 ? 0 : 1;
 }
 
+int check_panel(const char* shot_path, const char* grab_path, int width, int height, int left,
+                int top) {
+    constexpr int kShotWidth = 3200, kShotHeight = 1200, kPanelWidth = 800, kPanelHeight = 600;
+    const std::vector<unsigned char> bytes = read_file(shot_path);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        fail(std::string(shot_path) + " is no PNG");
+    if (image.width != kShotWidth || image.height != kShotHeight)
+        fail(std::string(shot_path) + " is " + std::to_string(image.width) + " x " +
+             std::to_string(image.height) + ", not the inspected 3200 x 1200");
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> shot(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.data(), 0, nullptr))
+        fail(std::string(shot_path) + ": " + image.message);
+    const std::vector<unsigned char> grab = read_file(grab_path);
+    if (grab.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+        fail("the grab is not " + std::to_string(width) + " x " + std::to_string(height));
+    if (left + kPanelWidth > width || top + kPanelHeight > height)
+        fail("the panel does not fit in the grab there");
+    long differ = 0;
+    for (int y = 0; y < kPanelHeight; ++y)
+        for (int x = 0; x < kPanelWidth; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const auto in_shot = static_cast<std::size_t>(
+                    ((2 * y) * kShotWidth + kShotWidth / 2 + 2 * x) * 3 + k);
+                const auto in_grab =
+                    static_cast<std::size_t>(((top + y) * width + left + x) * 3 + k);
+                if (shot[in_shot] != grab[in_grab]) ++differ;
+            }
+    std::printf("panel at %d, %d: %ld channels differ from the screenshot's\n", left, top, differ);
+    return differ == 0 ? 0 : 1;
+}
+
 int check_text(const char* shot_path) {
     const Screenshot shot = read_screenshot(shot_path);
     const long text = std::count_if(shot.frame.pixels.begin(), shot.frame.pixels.end(),
@@ -153,9 +191,13 @@ int main(int argc, char** argv) {
     if (mode == "window" && argc == 6)
         return check_window(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "text" && argc == 3) return check_text(argv[2]);
+    if (mode == "panel" && argc == 8)
+        return check_panel(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
+                           std::atoi(argv[6]), std::atoi(argv[7]));
     std::fprintf(stderr,
                  "usage: picture_check format SHOT.png REFERENCE.png\n"
                  "       picture_check window SHOT.png GRAB.rgb WIDTH HEIGHT\n"
+                 "       picture_check panel SHOT.png GRAB.rgb WIDTH HEIGHT X Y\n"
                  "       picture_check text SHOT.png\n");
     return 2;
 }

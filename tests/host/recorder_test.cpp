@@ -161,8 +161,8 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
         ADD_FAILURE() << "a recording of nothing was made";
     } catch (const host::UsageError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "record: nothing to write: name an output (--wav, --vgm, --frames, "
-                  "--screenshot, --video, --trace) or --stats");
+                  "record: nothing to write: name an output (--wav, --channels, --vgm, "
+                  "--frames, --screenshot, --video, --trace) or --stats");
     }
     fs::create_directory(dir / "full");
     std::ofstream(dir / "full" / "keep.txt") << "mine";

@@ -243,22 +243,24 @@ protected:
 
 TEST_F(Screenshots, TakeTheFirstFreeNumberAndReplaceNothing) {
     const auto frame = busy_frame();
+    // The recorder's screenshot of the frame, which the window saves byte for byte.
+    const std::vector<unsigned char> png = host::encode_png(*frame, host::kScreenshotShape);
     std::ofstream(dir / "retrace-0001.png") << "someone's";
     fs::create_symlink("nowhere", dir / "retrace-0003.png");  // taken, though it leads nowhere
-    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0002.png");
-    EXPECT_EQ(host::save_screenshot(*frame, dir), dir / "retrace-0004.png");
+    EXPECT_EQ(host::save_screenshot(png, dir), dir / "retrace-0002.png");
+    EXPECT_EQ(host::save_screenshot(png, dir), dir / "retrace-0004.png");
     EXPECT_EQ(names(), (std::vector<std::string>{"retrace-0001.png", "retrace-0002.png",
                                                  "retrace-0003.png", "retrace-0004.png"}));
     EXPECT_EQ(read_all(dir / "retrace-0001.png"), "someone's");
     EXPECT_TRUE(fs::is_symlink(dir / "retrace-0003.png"));
-    // The recorder's screenshot of the frame, byte for byte.
-    const std::vector<unsigned char> png = host::encode_png(*frame, host::kScreenshotShape);
     EXPECT_EQ(read_all(dir / "retrace-0002.png"), std::string(png.begin(), png.end()));
 }
 
 TEST_F(Screenshots, AFailedSaveLeavesNothing) {
     const auto frame = busy_frame();
-    EXPECT_THROW(host::save_screenshot(*frame, dir / "missing"), host::HostError);
+    EXPECT_THROW(
+        host::save_screenshot(host::encode_png(*frame, host::kScreenshotShape), dir / "missing"),
+        host::HostError);
     EXPECT_TRUE(names().empty());
 }
 

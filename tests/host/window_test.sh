@@ -4,11 +4,12 @@
 # Without a display it says so in one line; without sound, in one line, and runs on. The
 # window's own keys: F12 saves the recorder's screenshot, Pause stops the virtual PC and
 # its sound, M mutes, F11 and Alt+Enter make it full screen (under a bare X server, with no
-# window manager to ask, too, and with no gap in the sound); the picture is the one the
+# window manager to ask, too, and with no gap in the sound), F1 shows the inspector's
+# panel, the number row mutes and solos the chip's channels; the picture is the one the
 # window has always drawn, at any size. And its command line.
 # usage: window_test.sh CASE
 #   CASE: esc, close, sound, silent, nodisplay, screenshot, pause, mute, picture-WxH,
-#         fullscreen, fullscreen-bare, options or message
+#         fullscreen, fullscreen-bare, inspector, channels, options or message
 # The programs come from the environment: RETRACE, RETRACE_TOOL, CLOSE_WINDOW and
 # PICTURE_CHECK. Every wait is for a state, with room for a loaded machine.
 set -euo pipefail
@@ -350,6 +351,58 @@ fullscreen | fullscreen-bare)
         check_sound "$from"
         echo "ok: $toggle"
     done
+    press_escape
+    ;;
+inspector)
+    # F1 shows the panel beside the picture, widening the window as far as the screen
+    # lets it (1,280): the panel at its own size, 800 x 600, at the right, centred; the
+    # picture 4:3 in what is left. Its pixels are those of the recorder's --inspect, which
+    # F12 now saves. F1 again shows the registers; a third time, no panel.
+    start_retrace
+    sleep 1.5
+    key F1
+    is_wide() { xdotool getwindowgeometry "$window" | grep -q "Geometry: 1280x720"; }
+    until_true 20 is_wide || fail "F1 did not widen the window to 1280 x 720"
+    sleep 1
+    key Pause
+    wait_title '^retrace \(paused\)'
+    sleep 0.5
+    grab "$work/live.rgb"
+    screenshot 1
+    "$PICTURE_CHECK" panel "$work/run/retrace-0001.png" "$work/live.rgb" 1280 720 480 60 ||
+        fail "the window's panel is not the recorder's"
+    key F1
+    sleep 0.5
+    grab "$work/registers.rgb"
+    screenshot 2
+    "$PICTURE_CHECK" panel "$work/run/retrace-0002.png" "$work/registers.rgb" 1280 720 480 60 ||
+        fail "the window's register page is not the recorder's"
+    cmp -s "$work/live.rgb" "$work/registers.rgb" && fail "the second F1 changed nothing"
+    key F1
+    is_narrow() { xdotool getwindowgeometry "$window" | grep -q "Geometry: 960x720"; }
+    until_true 20 is_narrow || fail "the third F1 did not give the window its width back"
+    press_escape
+    ;;
+channels)
+    # Shift+9 hears channel 9 alone, which the song never plays: silence, and the title
+    # says so; 0 hears every channel again; 2 mutes channel 2.
+    start_retrace
+    sleep 1.5
+    key shift+9
+    wait_title '^retrace \(solo 9\)$'
+    sleep 0.5
+    from=$(sound_size)
+    sleep 1.5
+    expect_silence "$from" "$(sound_size)" "with channel 9 alone"
+    key 0
+    wait_title '^retrace$'
+    from=$(sound_size)
+    sleep 1.5
+    expect_sound "$from" "$(sound_size)" "with every channel"
+    key 2
+    wait_title '^retrace \(muted 2\)$'
+    key 3
+    wait_title '^retrace \(muted 2 3\)$'
     press_escape
     ;;
 message)

@@ -65,7 +65,7 @@ expect "retrace-tool record --frames " only folder
 expect "retrace-tool record --frames-scale " only 1x1 5x6
 expect "retrace-tool record --seconds " only
 expect "retrace-tool record --screenshot 5:" only "${files[@]}"
-expect "retrace-tool record --seconds 3 --vgm a.vgm --tr" only --trace
+expect "retrace-tool record --seconds 3 --vgm a.vgm --tr" only --trace --trace-runs
 expect "retrace-tool vgm2wav " only "${files[@]}"
 expect "retrace-tool vgm2wav -o " only "${files[@]}"
 expect "retrace-tool compile-song -o " only "${files[@]}"

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/view/canvas.h"
 #include "machine/vga.h"
 
 namespace host {
@@ -21,5 +22,18 @@ struct PngShape {
 inline constexpr PngShape kScreenshotShape{.scale_x = 5, .scale_y = 6};
 
 std::vector<unsigned char> encode_png(const machine::Frame& frame, PngShape shape);
+// An image of palette indices as it stands, with the first `colours` entries (at most
+// 256) of its palette, which its pixels must not go past.
+std::vector<unsigned char> encode_png(const IndexedImage& image, const Palette& palette,
+                                      int colours);
+
+// The frame with the inspector's panel beside it (host/view/inspected_picture.h), in the
+// panel's palette.
+struct InspectedFrame {
+    machine::Frame frame;
+    IndexedImage panel;
+    Palette palette;
+};
+std::vector<unsigned char> encode_png(const InspectedFrame& inspected);
 
 }  // namespace host

@@ -37,15 +37,61 @@ std::string TraceWriter::format(const machine::Access& access) {
 
 void TraceWriter::on_access(const machine::Access& access) {
     if (!is_port(access)) return;
+    if (form_ == Form::runs) {
+        add_run(access, 1, access);
+        return;
+    }
     append_line(buffer_, access);
     buffer_ += '\n';
-    if (buffer_.size() >= kFlushAt) {
-        file_.write(buffer_);
-        buffer_.clear();
+    flush_if_full();
+}
+
+void TraceWriter::on_repeated_reads(const machine::Access& first, std::uint64_t count,
+                                    machine::Cycles interval) {
+    if (form_ == Form::lines || !is_port(first) || count == 0) {
+        AccessObserver::on_repeated_reads(first, count, interval);
+        return;
     }
+    machine::Access last = first;
+    last.cycle += (count - 1) * interval;
+    add_run(first, count, last);
+}
+
+void TraceWriter::add_run(const machine::Access& first, std::uint64_t count,
+                          const machine::Access& last) {
+    const bool alike = run_count_ != 0 && first.kind == run_.kind && first.width == run_.width &&
+                       first.address == run_.address &&
+                       (first.kind == machine::Access::Kind::port_in || first.value == run_.value);
+    if (!alike) {
+        end_run();
+        run_ = first;
+    }
+    run_count_ += count;
+    run_last_ = last;
+}
+
+void TraceWriter::end_run() {
+    if (run_count_ == 0) return;
+    append_line(buffer_, run_);
+    buffer_ += '\t';
+    append_number(buffer_, run_count_, 10);
+    buffer_ += '\t';
+    append_number(buffer_, run_last_.cycle, 10);
+    buffer_ += '\t';
+    append_number(buffer_, run_last_.value, 16);
+    buffer_ += '\n';
+    run_count_ = 0;
+    flush_if_full();
+}
+
+void TraceWriter::flush_if_full() {
+    if (buffer_.size() < kFlushAt) return;
+    file_.write(buffer_);
+    buffer_.clear();
 }
 
 void TraceWriter::finish() {
+    end_run();
     file_.write(buffer_);
     buffer_.clear();
 }

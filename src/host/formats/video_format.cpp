@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/io/errors.h"
+#include "host/view/inspected_picture.h"
 
 namespace host {
 
@@ -39,13 +40,19 @@ std::vector<std::string> ffmpeg_arguments(const VideoFormat& format,
                                           const std::filesystem::path& output, int video_fd,
                                           int sound_fd) {
     const bool webm = format.container == VideoContainer::webm;
+    const std::string input_size =
+        format.inspected ? std::to_string(kInspectedWidth) + "x" + std::to_string(kInspectedHeight)
+                         : "320x200";
+    const std::string scale = format.inspected ? "scale=" + std::to_string(kInspectedWidth) + ":" +
+                                                     std::to_string(kInspectedHeight)
+                                               : std::string("scale=1600:1200");
     // clang-format off
     std::vector<std::string> a = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
         // Both inputs are described in full here; ffmpeg must not read ahead in one of them
         // to learn about it while we wait to write the other.
         // The VGA's frame rate exactly: the dot clock over 800 x 449 dots.
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", input_size,
         "-framerate", format.fps == 0 ? "25175000/359200" : std::to_string(format.fps),
         "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0",
         "-i", "pipe:" + std::to_string(video_fd),
@@ -54,7 +61,7 @@ std::vector<std::string> ffmpeg_arguments(const VideoFormat& format,
         "-i", "pipe:" + std::to_string(sound_fd),
         // The scale and the conversion to YUV in one step: a conversion that ffmpeg adds
         // by itself after the scale would use BT.601 and tag nothing.
-        "-vf", "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+        "-vf", scale + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv",
     };

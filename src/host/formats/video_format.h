@@ -33,10 +33,13 @@ inline constexpr int kVideoSampleRate = 48'000;
 struct VideoFormat {
     VideoContainer container = VideoContainer::mp4;
     unsigned fps = 0;  // 0: the VGA's own, 25,175,000 / 359,200 frames a second
+    // What is handed to ffmpeg: the frame as it stands, which ffmpeg scales 5 x 6, or the
+    // frame with the inspector's panel beside it, made at its full size here.
+    bool inspected = false;
 };
 
-// ffmpeg reading raw RGB frames of 320 x 200 from `video_fd` and 16-bit mono sound at
-// kVideoSampleRate from `sound_fd`, writing `output`.
+// ffmpeg reading raw RGB frames (320 x 200, or the inspected picture's 3,200 x 1,200) from
+// `video_fd` and 16-bit mono sound at kVideoSampleRate from `sound_fd`, writing `output`.
 std::vector<std::string> ffmpeg_arguments(const VideoFormat& format,
                                           const std::filesystem::path& output, int video_fd,
                                           int sound_fd);

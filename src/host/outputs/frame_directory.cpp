@@ -14,8 +14,8 @@
 
 namespace host {
 
-FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
-    : directory_(std::move(directory)), shape_(shape) {
+NewFolder::NewFolder(std::filesystem::path directory, const std::string& option)
+    : directory_(std::move(directory)) {
     // "frames/" names the directory "frames", and the temporary one goes beside it.
     if (!directory_.has_filename()) directory_ = directory_.parent_path();
     std::error_code error;
@@ -30,7 +30,7 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
         remove_stale_temporaries(folder_, name_, true, directory_.parent_path().string());
         struct stat status {};
         if (::fstatat(folder_, name_.c_str(), &status, 0) == 0) {
-            const auto refused = UsageError("--frames " + directory_.string() +
+            const auto refused = UsageError(option + " " + directory_.string() +
                                             ": exists and is not an empty directory");
             if (!S_ISDIR(status.st_mode)) throw refused;
             existing_ = ::openat(folder_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -51,12 +51,11 @@ FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
         release();
         throw;
     }
-    listing_ = "frame\tretrace_cycle\tstart_address\n";
 }
 
-FrameDirectory::~FrameDirectory() { release(); }
+NewFolder::~NewFolder() { release(); }
 
-void FrameDirectory::release() noexcept {
+void NewFolder::release() noexcept {
     if (!placed_ && parts_ >= 0) remove_folder_of_files(home(), temporary_, parts_);
     for (int* fd : {&parts_, &existing_, &folder_}) {
         if (*fd >= 0) ::close(*fd);
@@ -64,8 +63,13 @@ void FrameDirectory::release() noexcept {
     }
 }
 
-HostError FrameDirectory::cannot(const std::string& what, int error) const {
+HostError NewFolder::cannot(const std::string& what, int error) const {
     return HostError("cannot " + what + " " + directory_.string() + ": " + std::strerror(error));
+}
+
+FrameDirectory::FrameDirectory(std::filesystem::path directory, PngShape shape)
+    : NewFolder(std::move(directory), "--frames"), shape_(shape) {
+    listing_ = "frame\tretrace_cycle\tstart_address\n";
 }
 
 std::string FrameDirectory::file_name(std::uint64_t frame_number) {
@@ -75,9 +79,15 @@ std::string FrameDirectory::file_name(std::uint64_t frame_number) {
     return name;
 }
 
+std::filesystem::path NewFolder::path_of(const std::string& name) const {
+    const std::filesystem::path home_path =
+        existing_ >= 0 ? directory_
+                       : (directory_.has_parent_path() ? directory_.parent_path() : ".");
+    return home_path / temporary_ / name;
+}
+
 // Within a folder that is itself the temporary, a file needs no temporary name of its own.
-void FrameDirectory::write_file(const std::string& name,
-                                std::span<const unsigned char> bytes) const {
+void NewFolder::write_file(const std::string& name, std::span<const unsigned char> bytes) const {
     const int fd = ::openat(parts_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     int error = fd < 0 ? errno : 0;
     for (std::size_t done = 0; error == 0 && done < bytes.size();) {
@@ -99,6 +109,19 @@ void FrameDirectory::add(const machine::Frame& frame, WorkerPool& encoders) {
     encoders.submit(
         [copy, shape = shape_] { return encode_png(*copy, shape); },
         [this, name = file_name(frame.number)](WorkerPool::Bytes png) { write_file(name, png); });
+    list(frame);
+}
+
+void FrameDirectory::add(const InspectedFrame& inspected, WorkerPool& encoders) {
+    auto copy = std::make_shared<const InspectedFrame>(inspected);
+    encoders.submit([copy] { return encode_png(*copy); },
+                    [this, name = file_name(inspected.frame.number)](WorkerPool::Bytes png) {
+                        write_file(name, png);
+                    });
+    list(inspected.frame);
+}
+
+void FrameDirectory::list(const machine::Frame& frame) {
     listing_ += std::to_string(frame.number) + '\t' + std::to_string(frame.retrace_cycle) + '\t' +
                 std::to_string(frame.start_address) + '\n';
 }
@@ -108,7 +131,7 @@ void FrameDirectory::finish() {
                std::span(reinterpret_cast<const unsigned char*>(listing_.data()), listing_.size()));
 }
 
-void FrameDirectory::place() {
+void NewFolder::place() {
     if (existing_ < 0) {
         if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
             throw cannot("write", errno);
@@ -128,7 +151,7 @@ void FrameDirectory::place() {
     placed_ = true;
 }
 
-void FrameDirectory::take_back() noexcept {
+void NewFolder::take_back() noexcept {
     if (!placed_) return;
     if (existing_ < 0) {
         // Back to its temporary name, for the destructor to remove.

@@ -12,11 +12,17 @@ namespace {
 
 class FramesOutput final : public RecorderOutput {
 public:
-    FramesOutput(const std::filesystem::path& path, PngShape shape, WorkerPool& encoders)
-        : frames_(path, shape), encoders_(encoders), path_(path) {}
+    FramesOutput(const std::filesystem::path& path, PngShape shape, const RecordPlan& plan)
+        : frames_(path, shape),
+          encoders_(*plan.encoders),
+          inspector_(plan.inspector),
+          path_(path) {}
 
     void on_retrace(const machine::ShownFrame& shown) override {
-        frames_.add(shown.frame(), encoders_);
+        if (inspector_)
+            frames_.add(inspected(shown, *inspector_), encoders_);
+        else
+            frames_.add(shown.frame(), encoders_);
     }
     void finish() override {}  // the listing is written as the directory is finished
     std::vector<Output*> files() override { return {&frames_}; }
@@ -27,6 +33,7 @@ public:
 private:
     FrameDirectory frames_;
     WorkerPool& encoders_;
+    const Inspector* inspector_;
     std::filesystem::path path_;
 };
 
@@ -34,9 +41,9 @@ class FramesKind final : public OutputKind {
 public:
     std::vector<OutputOption> options() override {
         return {{"--frames", "DIR",
-                 "Every displayed frame as DIR/frame-NNNNNN.png (320 x 200, palette, pHYs 6:5) "
-                 "and DIR/frames.tsv (frame, retrace cycle, start address); DIR must be new or "
-                 "empty",
+                 "Every displayed frame as DIR/frame-NNNNNN.png (320 x 200, palette, pHYs 6:5; "
+                 "3,200 x 1,200 with --inspect) and DIR/frames.tsv (frame, retrace cycle, start "
+                 "address); DIR must be new or empty",
                  &path_},
                 {"--frames-scale", "1x1|5x6",
                  "1x1 (default) or 5x6: --frames at 1,600 x 1,200 with square pixels, for "
@@ -52,7 +59,11 @@ public:
         return {{"--frames", *path_}};
     }
     std::unique_ptr<RecorderOutput> open(const RecordPlan& plan) override {
-        return std::make_unique<FramesOutput>(*path_, shape(), *plan.encoders);
+        if (plan.inspector && !scale_.empty())
+            throw UsageError(
+                "--frames-scale and --inspect: with the panel beside it the picture "
+                "is always 5x6");
+        return std::make_unique<FramesOutput>(*path_, shape(), plan);
     }
 
 private:

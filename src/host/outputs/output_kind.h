@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "host/formats/png_writer.h"
 #include "host/io/output_file.h"
+#include "host/run/inspector.h"
 #include "host/run/sink.h"
 #include "machine/clock.h"
 
@@ -49,7 +51,13 @@ struct RecordPlan {
     const PassClock* passes = nullptr;
     // The PNG encoders, on every core; finished before any output is.
     WorkerPool* encoders = nullptr;
+    // With --inspect, the inspector whose panel the pictures show beside the frame; it
+    // draws at each retrace before any output takes the frame.
+    const Inspector* inspector = nullptr;
 };
+
+// The frame with the panel beside it, as the inspector drew it at this retrace.
+InspectedFrame inspected(const machine::ShownFrame& shown, const Inspector& inspector);
 
 // Where an output says what it did, once every output is in place.
 struct RecordReport {
@@ -87,6 +95,7 @@ public:
 void refuse_orphan(bool given, bool asked, const std::string& option, const std::string& owner);
 
 std::unique_ptr<OutputKind> wav_output();
+std::unique_ptr<OutputKind> channels_output();
 std::unique_ptr<OutputKind> vgm_output();
 std::unique_ptr<OutputKind> frames_output();
 std::unique_ptr<OutputKind> screenshot_output();

@@ -6,9 +6,14 @@ void refuse_orphan(bool given, bool asked, const std::string& option, const std:
     if (given && !asked) throw UsageError(option + " shapes " + owner + ", which is not asked for");
 }
 
+InspectedFrame inspected(const machine::ShownFrame& shown, const Inspector& inspector) {
+    return {shown.frame(), inspector.panel(), inspector.palette()};
+}
+
 std::vector<std::unique_ptr<OutputKind>> recorder_outputs() {
     std::vector<std::unique_ptr<OutputKind>> kinds;
     kinds.push_back(wav_output());
+    kinds.push_back(channels_output());
     kinds.push_back(vgm_output());
     kinds.push_back(frames_output());
     kinds.push_back(screenshot_output());

@@ -33,7 +33,8 @@ Shot parse(const std::string& request) {
 
 class ScreenshotOutput final : public RecorderOutput {
 public:
-    ScreenshotOutput(const std::vector<Shot>& shots, WorkerPool& encoders) : encoders_(encoders) {
+    ScreenshotOutput(const std::vector<Shot>& shots, const RecordPlan& plan)
+        : encoders_(*plan.encoders), inspector_(plan.inspector) {
         for (const Shot& shot : shots)
             shots_.push_back({shot, machine::seconds_to_cycles(shot.seconds),
                               std::make_unique<OutputFile>(shot.path)});
@@ -42,9 +43,16 @@ public:
     void on_retrace(const machine::ShownFrame& shown) override {
         for (Pending& shot : shots_) {
             if (shot.taken || shown.retrace_cycle() <= shot.at) continue;
-            auto copy = std::make_shared<const machine::Frame>(shown.frame());
-            encoders_.submit([copy] { return encode_png(*copy, kScreenshotShape); },
-                             [file = shot.file.get()](WorkerPool::Bytes png) { file->write(png); });
+            const auto write = [file = shot.file.get()](WorkerPool::Bytes png) {
+                file->write(png);
+            };
+            if (inspector_) {
+                auto copy = std::make_shared<const InspectedFrame>(inspected(shown, *inspector_));
+                encoders_.submit([copy] { return encode_png(*copy); }, write);
+            } else {
+                auto copy = std::make_shared<const machine::Frame>(shown.frame());
+                encoders_.submit([copy] { return encode_png(*copy, kScreenshotShape); }, write);
+            }
             shot.taken = true;
         }
     }
@@ -74,14 +82,15 @@ private:
     };
     std::vector<Pending> shots_;
     WorkerPool& encoders_;
+    const Inspector* inspector_;
 };
 
 class ScreenshotKind final : public OutputKind {
 public:
     std::vector<OutputOption> options() override {
         return {{"--screenshot", "SECONDS:FILE",
-                 "The frame shown at clock time SECONDS as a 1,600 x 1,200 palette PNG; may be "
-                 "given more than once",
+                 "The frame shown at clock time SECONDS as a 1,600 x 1,200 palette PNG (3,200 x "
+                 "1,200 with --inspect); may be given more than once",
                  &requests_}};
     }
     bool asked() const override { return !requests_.empty(); }
@@ -106,7 +115,7 @@ public:
     std::unique_ptr<RecorderOutput> open(const RecordPlan& plan) override {
         std::vector<Shot> shots;
         for (const std::string& request : requests_) shots.push_back(parse(request));
-        return std::make_unique<ScreenshotOutput>(shots, *plan.encoders);
+        return std::make_unique<ScreenshotOutput>(shots, plan);
     }
 
 private:

@@ -11,7 +11,8 @@ namespace {
 
 class TraceOutput final : public RecorderOutput {
 public:
-    explicit TraceOutput(const std::filesystem::path& path) : file_(path), trace_(file_) {}
+    TraceOutput(const std::filesystem::path& path, TraceWriter::Form form)
+        : file_(path), trace_(file_, form) {}
 
     unsigned takes() const override { return kAccesses; }
     void on_access(const machine::Access& access) override { trace_.on_access(access); }
@@ -34,18 +35,26 @@ class TraceKind final : public OutputKind {
 public:
     std::vector<OutputOption> options() override {
         return {{"--trace", "FILE",
-                 "Every port access: cycle, in/out, port, width, value (tab-separated)", &path_}};
+                 "Every port access: cycle, in/out, port, width, value (tab-separated)", &path_},
+                {"--trace-runs", "",
+                 "--trace with the reads of one port in a row (and the writes of one value) as "
+                 "one line, with three more columns: how many, and the cycle and value of the "
+                 "last; a whole song in a few megabytes",
+                 &runs_}};
     }
     bool asked() const override { return path_.has_value(); }
+    void check() const override { refuse_orphan(runs_, asked(), "--trace-runs", "--trace"); }
     std::vector<std::pair<std::string, std::filesystem::path>> paths() const override {
         return {{"--trace", *path_}};
     }
     std::unique_ptr<RecorderOutput> open(const RecordPlan&) override {
-        return std::make_unique<TraceOutput>(*path_);
+        return std::make_unique<TraceOutput>(
+            *path_, runs_ ? TraceWriter::Form::runs : TraceWriter::Form::lines);
     }
 
 private:
     std::optional<std::filesystem::path> path_;
+    bool runs_ = false;
 };
 
 }  // namespace

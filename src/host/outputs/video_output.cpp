@@ -15,10 +15,16 @@ constexpr unsigned kMaxVideoFps = 70;
 
 class VideoOutput final : public RecorderOutput {
 public:
-    VideoOutput(const std::filesystem::path& path, unsigned fps) : video_(path, fps), path_(path) {}
+    VideoOutput(const std::filesystem::path& path, unsigned fps, const Inspector* inspector)
+        : video_(path, fps, inspector != nullptr), inspector_(inspector), path_(path) {}
 
     unsigned takes() const override { return kSamples; }
-    void on_retrace(const machine::ShownFrame& shown) override { video_.add_frame(shown.frame()); }
+    void on_retrace(const machine::ShownFrame& shown) override {
+        if (inspector_)
+            video_.add_frame(inspected(shown, *inspector_));
+        else
+            video_.add_frame(shown.frame());
+    }
     void on_samples(std::span<const std::int16_t> samples) override { video_.add_samples(samples); }
     void finish() override { video_.finish(); }
     std::vector<Output*> files() override { return {&video_.file()}; }
@@ -28,6 +34,7 @@ public:
 
 private:
     VideoPipe video_;
+    const Inspector* inspector_;
     std::filesystem::path path_;
 };
 
@@ -35,7 +42,8 @@ class VideoKind final : public OutputKind {
 public:
     std::vector<OutputOption> options() override {
         return {{"--video", "FILE",
-                 "A video at 1,600 x 1,200 and 70.086 frames a second, made by ffmpeg from PATH, "
+                 "A video at 1,600 x 1,200 (3,200 x 1,200 with --inspect) and 70.086 frames a "
+                 "second, made by ffmpeg from PATH, "
                  "as its name says: .mp4 or .mkv (H.264, AAC), .webm (VP9, Opus)",
                  &path_},
                 {"--video-fps", "N",
@@ -53,8 +61,8 @@ public:
     std::vector<std::pair<std::string, std::filesystem::path>> paths() const override {
         return {{"--video", *path_}};
     }
-    std::unique_ptr<RecorderOutput> open(const RecordPlan&) override {
-        return std::make_unique<VideoOutput>(*path_, fps_.value_or(0));
+    std::unique_ptr<RecorderOutput> open(const RecordPlan& plan) override {
+        return std::make_unique<VideoOutput>(*path_, fps_.value_or(0), plan.inspector);
     }
 
 private:

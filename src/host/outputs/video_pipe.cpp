@@ -17,6 +17,7 @@
 
 #include "host/io/interrupt.h"
 #include "host/view/colour.h"
+#include "host/view/inspected_picture.h"
 #include "machine/clock.h"
 
 extern char** environ;
@@ -34,7 +35,7 @@ constexpr int kOutputFd = 5;
 // How much may wait in our queues before the run waits for ffmpeg: a few frames, so that
 // ffmpeg may read either input ahead of the other without stalling us.
 constexpr std::size_t kFrameBytes = machine::Frame::kWidth * machine::Frame::kHeight * 3;
-constexpr std::size_t kVideoSlack = 8 * kFrameBytes;
+constexpr std::size_t kInspectedBytes = std::size_t{kInspectedWidth} * kInspectedHeight * 3;
 constexpr std::size_t kSoundSlack = kVideoSampleRate * 2;  // a second
 
 // A pipe whose ends sit above the descriptors the child is given, so that placing them
@@ -73,9 +74,13 @@ std::string describe_exit(int status) {
 
 }  // namespace
 
-VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps)
+VideoPipe::VideoPipe(const std::filesystem::path& path, unsigned fps, bool inspected)
     : file_(path),
-      format_{.container = video_container(path), .fps = fps},
+      format_{.container = video_container(path), .fps = fps, .inspected = inspected},
+      // A few of the small frames; of the inspected ones, a lot larger, two.
+      video_slack_(inspected ? 2 * kInspectedBytes : 8 * kFrameBytes),
+      inspected_(inspected ? std::make_unique<IndexedImage>(kInspectedWidth, kInspectedHeight)
+                           : nullptr),
       resampler_(machine::kSampleRate, kVideoSampleRate, [this](std::span<const std::int16_t> s) {
           std::vector<unsigned char>& out = sound_.pending;
           for (const std::int16_t sample : s) {
@@ -168,31 +173,53 @@ void VideoPipe::close_pipes() {
     sound_.close();
 }
 
-void VideoPipe::add_frame(const machine::Frame& frame) {
+std::uint64_t VideoPipe::copies_of(machine::Cycles retrace_cycle) {
     if (!started_) {
         // The frame was shown from the start of the retrace before the one that ended it.
-        const std::uint64_t vga_frame =
-            machine::dot_at(frame.retrace_cycle) / machine::kDotsPerFrame;
+        const std::uint64_t vga_frame = machine::dot_at(retrace_cycle) / machine::kDotsPerFrame;
         const machine::Cycles shown_from = machine::retrace_start(vga_frame - 1);
         first_sample_ = (shown_from + machine::kCyclesPerSample - 1) / machine::kCyclesPerSample;
         if (format_.fps != 0) frame_rate_.emplace(shown_from, format_.fps);
         started_ = true;
     }
-    const std::uint64_t copies = frame_rate_ ? frame_rate_->copies(frame.retrace_cycle) : 1;
-    const std::array<Rgb8, 16> colours = shown_colours(frame);
-    std::vector<unsigned char>& out = video_.pending;
+    return frame_rate_ ? frame_rate_->copies(retrace_cycle) : 1;
+}
+
+void VideoPipe::send(std::span<const unsigned char> rgb, std::uint64_t copies) {
     for (std::uint64_t copy = 0; copy < copies; ++copy) {
-        const std::size_t at = out.size();
-        out.resize(at + kFrameBytes);
-        unsigned char* p = out.data() + at;
-        for (std::uint8_t value : frame.pixels) {
-            const Rgb8 c = colours[value & 15];
-            *p++ = c.r;
-            *p++ = c.g;
-            *p++ = c.b;
-        }
-        pump(kVideoSlack, kSoundSlack);
+        video_.pending.insert(video_.pending.end(), rgb.begin(), rgb.end());
+        pump(video_slack_, kSoundSlack);
     }
+}
+
+void VideoPipe::add_frame(const machine::Frame& frame) {
+    const std::uint64_t copies = copies_of(frame.retrace_cycle);
+    if (copies == 0) return;
+    const std::array<Rgb8, 16> colours = shown_colours(frame);
+    rgb_.resize(kFrameBytes);
+    unsigned char* p = rgb_.data();
+    for (std::uint8_t value : frame.pixels) {
+        const Rgb8 c = colours[value & 15];
+        *p++ = c.r;
+        *p++ = c.g;
+        *p++ = c.b;
+    }
+    send(rgb_, copies);
+}
+
+void VideoPipe::add_frame(const InspectedFrame& inspected) {
+    const std::uint64_t copies = copies_of(inspected.frame.retrace_cycle);
+    if (copies == 0) return;
+    compose_inspected(inspected.frame, inspected.panel, *inspected_);
+    rgb_.resize(kInspectedBytes);
+    unsigned char* p = rgb_.data();
+    for (const std::uint8_t index : inspected_->pixels) {
+        const Rgb8 c = inspected.palette[index];
+        *p++ = c.r;
+        *p++ = c.g;
+        *p++ = c.b;
+    }
+    send(rgb_, copies);
 }
 
 void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
@@ -204,7 +231,7 @@ void VideoPipe::add_samples(std::span<const std::int16_t> samples) {
     if (first < first_sample_)
         samples = samples.subspan(static_cast<std::size_t>(first_sample_ - first));
     resampler_.write(samples);
-    pump(kVideoSlack, kSoundSlack);
+    pump(video_slack_, kSoundSlack);
 }
 
 void VideoPipe::pump(std::size_t video_limit, std::size_t sound_limit) {

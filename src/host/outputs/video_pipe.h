@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "host/formats/png_writer.h"
 #include "host/formats/resampler.h"
 #include "host/formats/video_format.h"
 #include "host/io/output_file.h"
@@ -25,12 +27,14 @@ class VideoPipe {
 public:
     // Starts ffmpeg (from PATH); throws HostError if it cannot, and UsageError for a
     // name that says no form we make. `fps` 0 keeps the VGA's own frame rate.
-    explicit VideoPipe(const std::filesystem::path& path, unsigned fps = 0);
+    explicit VideoPipe(const std::filesystem::path& path, unsigned fps = 0, bool inspected = false);
     ~VideoPipe();
     VideoPipe(const VideoPipe&) = delete;
     VideoPipe& operator=(const VideoPipe&) = delete;
 
     void add_frame(const machine::Frame& frame);
+    // For a pipe made `inspected`: the frame with the panel beside it.
+    void add_frame(const InspectedFrame& inspected);
     // Every sample of the run, in order from the first; those from before the first
     // frame began to be shown are left out, so that sound and picture start together.
     void add_samples(std::span<const std::int16_t> samples);
@@ -62,6 +66,9 @@ private:
     // Reaps ffmpeg and throws the HostError that says why it failed.
     [[noreturn]] void fail();
     void close_pipes();
+    // How many copies of a frame ending at `retrace_cycle` the video holds.
+    std::uint64_t copies_of(machine::Cycles retrace_cycle);
+    void send(std::span<const unsigned char> rgb, std::uint64_t copies);
 
     OutputFile file_;     // ffmpeg writes its temporary file
     pid_t ffmpeg_ = -1;   // also its process group
@@ -72,6 +79,9 @@ private:
     Stream sound_;
     bool started_ = false;
     VideoFormat format_;
+    std::size_t video_slack_;
+    std::vector<unsigned char> rgb_;  // one frame
+    std::unique_ptr<IndexedImage> inspected_;
     std::optional<FrameRateConverter> frame_rate_;
     Resampler resampler_;
     std::uint64_t first_sample_ = 0;

@@ -59,8 +59,10 @@ std::size_t LogPlayer::render(State& s, std::span<std::int16_t> out) {
     const bool fading = end && log_.loop() && options_.fade > 0.0;
     std::size_t made = 0;
     while (made < frames) {
-        if (s.position % kKeepEvery == 0 && s.position / kKeepEvery == kept_.size())
+        if (s.position % kKeepEvery == 0 && s.position / kKeepEvery == kept_.size()) {
             kept_.push_back(s);
+            kept_.back().synths[0].set_voice_output(nullptr);
+        }
         while (s.due <= s.position) {
             if (s.pending) {
                 s.synths[s.pending->chip].write_before_next_sample(s.pending->reg,
@@ -102,7 +104,10 @@ void LogPlayer::seek(std::uint64_t target) {
     if (const std::optional<std::uint64_t> end = length()) target = std::min(target, *end);
     const std::size_t k =
         std::min<std::size_t>(static_cast<std::size_t>(target / kKeepEvery), kept_.size() - 1);
-    if (target < state_.position || kept_[k].position > state_.position) state_ = kept_[k];
+    if (target < state_.position || kept_[k].position > state_.position) {
+        state_ = kept_[k];
+        state_.synths[0].set_voice_output(voices_);
+    }
     std::vector<std::int16_t> skipped(4096 * channels());
     while (state_.position < target) {
         const auto frames =

@@ -62,6 +62,13 @@ public:
         return state_.registers[chip];
     }
     const machine::opl2::Synth& synth(unsigned chip) const { return state_.synths[chip]; }
+    // The first chip's voices (machine/opl2/voices.h) appended to `voices` as render()
+    // plays on, frame for frame; nullptr, none. Only the play makes them, never the states
+    // kept for seeks or the look ahead.
+    void set_voice_output(machine::opl2::VoiceSamples* voices) {
+        voices_ = voices;
+        state_.synths[0].set_voice_output(voices);
+    }
 
     // A state is kept this often, in chip samples: a seek to where the play or its look
     // ahead has been re-renders at most this much (about 3 ms of work at the synthesizer's
@@ -96,6 +103,7 @@ private:
     std::vector<State> kept_;     // kept_[k] at position k x kKeepEvery
     std::optional<State> scout_;  // the look ahead's
     std::vector<std::int16_t> scratch_[2];
+    machine::opl2::VoiceSamples* voices_ = nullptr;
 };
 
 }  // namespace host

@@ -35,10 +35,12 @@ RunEnd Run::run() {
         if (takes & Sink::kSamples) sound_sinks_.push_back(sink);
         if (takes & Sink::kChipWrites) writers.push_back(sink);
         if (takes & Sink::kAccesses) watchers.push_back(sink);
+        if (takes & Sink::kVoices) voice_sinks_.push_back(sink);
     }
     machine::Pc& pc = *pc_;
     // Sound nobody takes is still made, for the chip's timers and status, but never kept.
     pc.opl2().set_keep_samples(!sound_sinks_.empty());
+    keep_voices_if_wanted();
     if (writers.size() == 1)
         pc.opl2().set_write_listener([sink = writers.front()](const machine::ChipWrite& write) {
             sink->on_chip_write(write);
@@ -78,10 +80,30 @@ void Run::on_retrace(const machine::ShownFrame& shown) {
 }
 
 void Run::pass_sound() {
+    machine::Opl2Device& chip = pc_->opl2();
+    if (chip.keeps_voices()) {
+        const machine::opl2::VoiceSamples voices = chip.take_voices();
+        if (!voices[0].empty())
+            for (Sink* sink : voice_sinks_)
+                if (sink->wants_voices()) sink->on_voices(voices);
+    }
+    keep_voices_if_wanted();
     if (sound_sinks_.empty()) return;
-    const std::vector<std::int16_t> block = pc_->opl2().take_samples();
+    const std::vector<std::int16_t> block = chip.take_samples();
     if (block.empty()) return;
     for (Sink* sink : sound_sinks_) sink->on_samples(block);
+}
+
+void Run::keep_voices_if_wanted() {
+    bool wanted = false;
+    for (const Sink* sink : voice_sinks_) wanted = wanted || sink->wants_voices();
+    pc_->opl2().set_keep_voices(wanted);
+}
+
+void Run::set_muted(std::uint16_t channels) {
+    muted_ = static_cast<std::uint16_t>(channels & ((1u << machine::opl2::kChannels) - 1));
+    pc_->opl2().set_heard(pc_->now(),
+                          machine::opl2::kAllVoices & ~machine::opl2::voices_of_channels(muted_));
 }
 
 }  // namespace host

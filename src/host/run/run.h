@@ -1,17 +1,19 @@
 // The one run that every front end plugs into: the program on a virtual PC of its own, the
-// keys fed to it, and what it makes (frames, sound, chip writes, port accesses) handed to
-// the sinks plugged in, at the pace of a pacing policy. The window, the page, the recorder,
-// check-module, the fuzz targets and the tests are each a set of sinks and a pacing.
+// keys fed to it, and what it makes (frames, sound, each chip voice's own sound, chip
+// writes, port accesses) handed to the sinks plugged in, at the pace of a pacing policy.
+// The window, the page, the recorder, check-module, the fuzz targets and the tests are
+// each a set of sinks and a pacing.
 //
 // Where the host gets control. The program owns its loop, as it did under DOS: run() calls
 // its entry and nothing returns until it terminates through DOS. The host is handed control
 // at one moment only, the start of each vertical retrace, when the VGA hands over the frame
 // just shown; that is the front ends' main loop. There, in this order: every sink takes the
-// frame; the sound up to the retrace is rendered and every sink that takes sound has it;
-// then the pacing has its turn (a front end's events, its sleep while the PC is ahead of
-// the listener), and while the run is halted the program waits right there, inside its own
-// retrace poll, for as long as the halt lasts. Between two retraces the sinks see the chip
-// writes and the accesses as the PC makes them.
+// frame; the sound up to the retrace is rendered and every sink that takes sound (or the
+// voices, while one wants them) has it; then the pacing has its turn (a front end's
+// events, its sleep while the PC is ahead of the listener), and while the run is halted
+// the program waits right there, inside its own retrace poll, for as long as the halt
+// lasts. Between two retraces the sinks see the chip writes and the accesses as the PC
+// makes them.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,12 @@ public:
     void set_halted(bool halted) { halted_ = halted; }
     bool halted() const { return halted_; }
 
+    // The chip's channels left out of what is heard from now on (bit c: channel c, its
+    // drums with it in rhythm mode): every sink of sound has them left out, and nothing
+    // else changes.
+    void set_muted(std::uint16_t channels);
+    std::uint16_t muted() const { return muted_; }
+
     machine::Cycles now() const { return pc_->now(); }
     std::uint64_t frames() const { return frames_; }
     // For the sinks that look inside the machine, and for the runs that set it up.
@@ -64,15 +72,18 @@ private:
     class Fanout;
     void on_retrace(const machine::ShownFrame& shown);
     void pass_sound();
+    void keep_voices_if_wanted();
 
     void (*entry_)();
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();
     KeyFeed keys_{pc_->keyboard()};
     std::vector<Sink*> sinks_;
     std::vector<Sink*> sound_sinks_;
+    std::vector<Sink*> voice_sinks_;
     std::unique_ptr<Fanout> fanout_;
     Pacing* pacing_ = nullptr;
     bool halted_ = false;
+    std::uint16_t muted_ = 0;
     std::uint64_t frames_ = 0;
 };
 

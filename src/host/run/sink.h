@@ -7,6 +7,7 @@
 
 #include "machine/access.h"
 #include "machine/clock.h"
+#include "machine/opl2/voices.h"
 #include "machine/opl2_device.h"
 #include "machine/vga.h"
 
@@ -30,7 +31,12 @@ public:
     static constexpr unsigned kSamples = 1u << 0;     // the chip's sound, at its own rate
     static constexpr unsigned kChipWrites = 1u << 1;  // each register write with its time
     static constexpr unsigned kAccesses = 1u << 2;    // each platform access as it completes
+    static constexpr unsigned kVoices = 1u << 3;      // each of the chip's voices on its own
     virtual unsigned takes() const { return kRetraces; }
+    // A sink that takes the voices may want them only some of the time (a panel shown or
+    // hidden); while no sink wants them the synthesizer does not make them. Asked at every
+    // retrace, for the sound after it.
+    virtual bool wants_voices() const { return true; }
 
     // Before the program starts, on the run's freshly powered PC: for a sink that schedules
     // keys or watches a device.
@@ -40,6 +46,9 @@ public:
     virtual void on_retrace(const machine::ShownFrame&) {}
     // The sound up to each retrace, and the last of it after DOS terminate.
     virtual void on_samples(std::span<const std::int16_t>) {}
+    // Each voice's samples, as long as the block of on_samples, handed over with it; from
+    // the first block after a sink came to want them.
+    virtual void on_voices(const machine::opl2::VoiceSamples&) {}
     virtual void on_chip_write(const machine::ChipWrite&) {}
     void on_access(const machine::Access&) override {}
     // After DOS terminate, every sample handed over.

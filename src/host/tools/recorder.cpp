@@ -146,6 +146,10 @@ void add_record_options(CLI::App& command, RecordOptions& options) {
                 },
                 option.target);
         }
+    command.add_flag("--inspect", options.inspect,
+                     "The inspector's panel beside the picture in --frames, --screenshot and "
+                     "--video, which are then 3,200 x 1,200: the player's rows, the chip's "
+                     "channels with their scopes, the timer, the pages and the palette");
     command
         .add_option("--module", options.module,
                     "Play this module instead of the embedded one (checked first)")
@@ -205,6 +209,18 @@ int record(const RecordOptions& options) {
     for (const auto& kind : options.outputs)
         if (kind->asked()) kind->check_length(length);
     refuse_repeated_outputs(options);
+    if (options.inspect) {
+        bool pictures = false;
+        for (const auto& kind : options.outputs) {
+            const std::string name = kind->options().front().name;
+            if (name == "--frames" || name == "--screenshot" || name == "--video")
+                pictures = pictures || kind->asked();
+        }
+        if (!pictures)
+            throw UsageError(
+                "--inspect puts the panel beside the picture of --frames, --screenshot or "
+                "--video, and none is asked for");
+    }
 
     Run run;
     RecordPlan plan{.length = length, .title = title_of(options.module)};
@@ -230,6 +246,13 @@ int record(const RecordOptions& options) {
     // outputs it writes to, it is gone before them when an error ends the run.
     WorkerPool encoders;
     plan.encoders = &encoders;
+    // Before the outputs, so that it has drawn the panel when they take the frame.
+    std::unique_ptr<Inspector> inspector;
+    if (options.inspect) {
+        inspector = std::make_unique<Inspector>();
+        run.add(*inspector);
+        plan.inspector = inspector.get();
+    }
     // Every output is opened before the run, so that a path that cannot be written fails
     // at once rather than after a long recording.
     for (const auto& kind : options.outputs)

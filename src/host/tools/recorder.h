@@ -22,8 +22,10 @@ struct RecordOptions {
     std::optional<unsigned> loops;                 // 1 if not given; only without `seconds`
     std::optional<std::filesystem::path> module;   // played instead of the embedded one
     std::optional<std::filesystem::path> message;  // plain text, typed instead of ours
-    bool progress = false;                         // a progress line on standard error
-    bool list_written = false;                     // and at the end, the files written
+    // The inspector's panel beside the picture in --frames, --screenshot and --video.
+    bool inspect = false;
+    bool progress = false;      // a progress line on standard error
+    bool list_written = false;  // and at the end, the files written
     // Each output with its own options, as the command line gave them.
     std::vector<std::unique_ptr<OutputKind>> outputs = recorder_outputs();
 };

@@ -188,13 +188,21 @@ int main(int argc, char** argv) try {
                      "A log with a loop point: the seconds at its end faded out (default 4)")
         ->type_name("SECONDS")
         ->check(host::kDecimalNumber);
+    std::optional<std::filesystem::path> channels_dir;
+    vgm2wav_cmd
+        ->add_option("--channels", channels_dir,
+                     "Also each chip channel's own sound as DIR/channel-N.wav (and each "
+                     "drum's, where rhythm mode plays them), at 49,716 Hz sample for sample "
+                     "beside the mix at that rate; DIR must be new or empty")
+        ->type_name("DIR");
     vgm2wav_cmd->add_flag("-q,--quiet", quiet,
                           "No progress line, and no line naming the WAV written");
     vgm2wav_cmd->footer(
         "Examples:\n"
         "  retrace-tool vgm2wav song.vgm song.wav\n"
         "  retrace-tool vgm2wav --rate 48000 song.vgm -o song-48k.wav\n"
-        "  retrace-tool vgm2wav --loops 1 --fade 0 song.vgm once.wav\n\n"
+        "  retrace-tool vgm2wav --loops 1 --fade 0 song.vgm once.wav\n"
+        "  retrace-tool vgm2wav song.vgm song.wav --channels song-channels\n\n"
         "A log for two YM3812s gives a stereo WAV, the first chip on the left.\n"
         "A long log shows its progress on a terminal, as record does.\n"
         "Exit code: 0; 2 for bad usage or a bad VGM file, 1 for a failure of the host.");
@@ -225,8 +233,10 @@ int main(int argc, char** argv) try {
         if (*vgm2wav_cmd) {
             if (!wav_out || (wav_out_word->count() > 0 && wav_out_option->count() > 0))
                 throw host::UsageError("vgm2wav: name one WAV to write, as OUT or -o FILE");
-            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet, play);
+            host::vgm2wav(vgm_in, *wav_out, wav_rate, std::cerr, terminal && !quiet, play,
+                          channels_dir);
             list_written(quiet, *wav_out);
+            if (channels_dir) list_written(quiet, *channels_dir);
         }
     } catch (const host::PipeClosed&) {
         return host::PipeClosed::kExitCode;

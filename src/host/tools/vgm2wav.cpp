@@ -13,6 +13,7 @@
 #include "host/io/interrupt.h"
 #include "host/io/output_file.h"
 #include "host/io/progress.h"
+#include "host/outputs/voice_wavs.h"
 #include "host/play/log_file.h"
 #include "host/play/log_player.h"
 #include "machine/clock.h"
@@ -47,7 +48,8 @@ void render_vgm(std::span<const std::uint8_t> file,
 VgmContents scan_vgm(std::span<const std::uint8_t> file) { return VgmLog(file).contents(); }
 
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings, bool progress, PlayOptions play) {
+             std::ostream& warnings, bool progress, PlayOptions play,
+             const std::optional<std::filesystem::path>& voice_directory) {
     check_rate_option(rate);
     check_play_options(play);
     // Renaming the WAV into place would take the log with it.
@@ -84,6 +86,17 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     // A log the recorder wrote carries its title over into the WAV the recorder would
     // have written; libsndfile adds its version to a software string that does not name it.
     if (!log->tag().title.empty()) wav.tag(log->tag().title, "retrace-tool vgm2wav (libsndfile)");
+    std::optional<VoiceWavs> voice_wavs;
+    machine::opl2::VoiceSamples voices;
+    if (voice_directory) {
+        if (channels != 1)
+            throw UsageError("--channels: " + in.string() +
+                             " plays two chips; --channels takes a log of one");
+        const std::string title = log->tag().title.empty() ? in.stem().string() : log->tag().title;
+        voice_wavs.emplace(*voice_directory, "--channels", title,
+                           "retrace-tool vgm2wav (libsndfile)", most_frames);
+        player.set_voice_output(&voices);
+    }
     Resampler resampler(
         static_cast<int>(kChipRate), rate,
         [&wav](std::span<const std::int16_t> samples) { wav.write(samples); },
@@ -93,12 +106,21 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     while (const std::size_t frames = player.render(buffer)) {
         throw_if_interrupted();
         resampler.write(std::span<const std::int16_t>(buffer.data(), frames * player.channels()));
+        if (voice_wavs) {
+            voice_wavs->write(voices);
+            for (auto& voice : voices) voice.clear();
+        }
         shown.at(static_cast<double>(player.position()) / kChipRate);
     }
     resampler.finish();
     wav.finish();
     throw_if_interrupted();
-    output.commit();
+    if (!voice_wavs) {
+        output.commit();
+        return;
+    }
+    voice_wavs->finish();
+    commit_together({&output, &voice_wavs->directory()});
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -39,7 +40,11 @@ VgmContents scan_vgm(std::span<const std::uint8_t> file);
 // than a day; one that plays for more than an hour is told of on `warnings` first. The GD3
 // tag's title becomes the WAV's. With `progress`, a long log shows a progress line on
 // standard error.
+// With `channels`, each voice's sound also goes into that directory, as record --channels
+// writes it (host/outputs/voice_wavs.h), placed together with OUT; a UsageError for a log
+// of two chips.
 void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, int rate,
-             std::ostream& warnings, bool progress = false, PlayOptions play = {});
+             std::ostream& warnings, bool progress = false, PlayOptions play = {},
+             const std::optional<std::filesystem::path>& channels = {});
 
 }  // namespace host

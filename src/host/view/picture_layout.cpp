@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/view/colour.h"
+#include "host/view/panel.h"
 
 namespace host {
 
@@ -28,6 +29,31 @@ PictureLayout layout_picture(int window_width, int window_height) {
     l.scale_x = whole_scale(l.width, machine::Frame::kWidth);
     l.scale_y = whole_scale(l.height, machine::Frame::kHeight);
     return l;
+}
+
+InspectedLayout layout_inspected(int window_width, int window_height) {
+    const int w = std::max(window_width, 1);
+    const int h = std::max(window_height, 1);
+    InspectedLayout best{};
+    for (const bool below : {false, true}) {
+        const int scale = std::max(1, below ? std::min(w / kPanelWidth, h / 2 / kPanelHeight)
+                                            : std::min(h / kPanelHeight, w / 2 / kPanelWidth));
+        const int panel_width = kPanelWidth * scale, panel_height = kPanelHeight * scale;
+        InspectedLayout l{};
+        l.below = below;
+        l.panel_scale = scale;
+        if (below) {
+            l.picture = layout_picture(w, h - panel_height);
+            l.panel_x = std::max((w - panel_width) / 2, 0);
+            l.panel_y = std::max(h - panel_height, 0);
+        } else {
+            l.picture = layout_picture(w - panel_width, h);
+            l.panel_x = std::max(w - panel_width, 0);
+            l.panel_y = std::max((h - panel_height) / 2, 0);
+        }
+        if (!below || l.picture.width > best.picture.width) best = l;
+    }
+    return best;
 }
 
 namespace {

@@ -23,6 +23,17 @@ struct PictureLayout {
 
 PictureLayout layout_picture(int window_width, int window_height);
 
+// The picture with the inspector's panel (host/view/panel.h) beside it, or below it where
+// that leaves the picture larger (a narrow page): the panel at the largest whole scale at
+// which it takes at most half the width (or the height), and at least 1, even where it
+// does not fit; the picture in what is left, as above.
+struct InspectedLayout {
+    PictureLayout picture;
+    int panel_x, panel_y, panel_scale;
+    bool below;
+};
+InspectedLayout layout_inspected(int window_width, int window_height);
+
 // A frame at the rectangle's size, as 0xAARRGGBB pixels. The filter samples the whole-
 // number scaled picture bilinearly at the centre of each output pixel, as a display
 // adapter's linear texture filter does; it is separable, so each frame row is filtered

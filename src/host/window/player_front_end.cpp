@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/formats/png_writer.h"
 #include "host/io/errors.h"
 #include "host/play/play_run.h"
 #include "host/play/playlist.h"
@@ -149,7 +150,7 @@ private:
 
     void take_screenshot() {
         try {
-            save_screenshot(*frame_, ".");
+            save_screenshot(encode_png(*frame_, kScreenshotShape), ".");
         } catch (const HostError& e) {
             std::fprintf(stderr, "retrace: no screenshot: %s\n", e.what());
         }

@@ -25,6 +25,11 @@ constexpr const char* kKeys =
     "                  in the current directory, under the first free number\n"
     "  Pause           Halt the virtual PC and its sound; press again to go on\n"
     "  M               Sound off and on\n"
+    "  F1              The inspector beside the picture: the player's rows, the\n"
+    "                  chip's channels, the machine; again for the chip's\n"
+    "                  registers; a third time, off\n"
+    "  1-9             Mute a chip channel, or hear it again; with Shift, hear\n"
+    "                  it alone; 0 hears every channel again\n"
     "  Any other key of the main block reaches the program, which heeds only Esc.\n"
     "Closing the window, Ctrl-C and SIGTERM press Esc for the program.\n"
     "\n"
@@ -70,6 +75,8 @@ int main(int argc, char** argv) try {
         ->type_name("FILE");
     app.add_option("--message", message, "Type this plain-text message instead of ours")
         ->type_name("FILE");
+    bool inspect = false;
+    app.add_flag("--inspect", inspect, "Start with the inspector shown (F1)");
     app.set_version_flag("--version", "retrace " RETRACE_VERSION);
     app.footer(kKeys);
 
@@ -127,7 +134,7 @@ int main(int argc, char** argv) try {
         return 1;
     }
     const host::SelectedInputs selected(inputs);
-    return host::run_window();
+    return host::run_window(inspect);
 } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "retrace: out of memory\n");
     return 1;

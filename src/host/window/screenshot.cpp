@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
-#include "host/formats/png_writer.h"
 #include "host/io/output_file.h"
 
 namespace host {
 
-std::filesystem::path save_screenshot(const machine::Frame& frame,
+std::filesystem::path save_screenshot(const std::vector<unsigned char>& png,
                                       const std::filesystem::path& directory) {
-    const std::vector<unsigned char> png = encode_png(frame, kScreenshotShape);
     for (unsigned number = 1;; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "retrace-%04u.png", number);

@@ -147,6 +147,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+    if (panel_) SDL_DestroyTexture(panel_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -178,10 +179,40 @@ void Window::toggle_full_screen() {
 
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
-void Window::present(const machine::Frame& frame) {
+void Window::widen(int pixels) {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+    int width, height;
+    SDL_GetWindowSize(window_, &width, &height);
+    SDL_Rect usable{0, 0, width + pixels, height};
+    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
+    const int wider = std::min(width + pixels, usable.w);
+    if (wider <= width) return;
+    SDL_SetWindowSize(window_, wider, height);
+    // Moved left as far as it must to stay on the display.
+    int x, y;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (x + wider > usable.x + usable.w)
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - wider), y);
+    widened_by_ = wider - width;
+}
+
+void Window::narrow() {
+    const int by = widened_by_;
+    widened_by_ = 0;
+    if (by == 0 || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+        return;
+    int width, height;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width > by) SDL_SetWindowSize(window_, width - by, height);
+}
+
+void Window::present(const machine::Frame& frame, const IndexedImage* panel,
+                     const Palette* palette) {
     int width, height;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-    const PictureLayout layout = layout_picture(width, height);
+    const InspectedLayout inspected = layout_inspected(width, height);
+    const PictureLayout layout = panel ? inspected.picture : layout_picture(width, height);
     if (!picture_ || layout.width != layout_.width || layout.height != layout_.height) {
         if (picture_) SDL_DestroyTexture(picture_);
         // No alpha, so that the copy is a copy and not a blend.
@@ -197,18 +228,40 @@ void Window::present(const machine::Frame& frame) {
     scaler_->scale(frame, pixels, pitch);
     SDL_UnlockTexture(picture_);
 
-    // Only the bars are filled: the picture covers the rest.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const SDL_Rect bars[] = {
-        {0, 0, layout.x, height},
-        {layout.x + layout.width, 0, width - layout.x - layout.width, height},
-        {0, 0, width, layout.y},
-        {0, layout.y + layout.height, width, height - layout.y - layout.height},
-    };
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    SDL_Rect panel_target{};
+    if (panel) {
+        const int scale = inspected.panel_scale;
+        if (!panel_ || scale != panel_scale_) {
+            if (panel_) SDL_DestroyTexture(panel_);
+            panel_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  panel->width * scale, panel->height * scale);
+            panel_scale_ = scale;
+            if (!panel_) return;
+        }
+        if (SDL_LockTexture(panel_, nullptr, &pixels, &pitch) != 0) return;
+        draw_scaled(*panel, *palette, scale, pixels, pitch, panel->width * scale,
+                    panel->height * scale);
+        SDL_UnlockTexture(panel_);
+        panel_target = {inspected.panel_x, inspected.panel_y, panel->width * scale,
+                        panel->height * scale};
+        // Around the two, the ground is black.
+        SDL_RenderClear(renderer_);
+    } else {
+        // Only the bars are filled: the picture covers the rest.
+        const SDL_Rect bars[] = {
+            {0, 0, layout.x, height},
+            {layout.x + layout.width, 0, width - layout.x - layout.width, height},
+            {0, 0, width, layout.y},
+            {0, layout.y + layout.height, width, height - layout.y - layout.height},
+        };
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
     const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
     SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    if (panel) SDL_RenderCopy(renderer_, panel_, nullptr, &panel_target);
     SDL_RenderPresent(renderer_);
 }
 

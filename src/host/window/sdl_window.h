@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/view/canvas.h"
 #include "host/view/picture_layout.h"
 #include "machine/vga.h"
 
@@ -35,14 +36,23 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    void present(const machine::Frame& frame);
+    // With a panel, the panel beside the picture (layout_inspected).
+    void present(const machine::Frame& frame, const IndexedImage* panel = nullptr,
+                 const Palette* palette = nullptr);
     void toggle_full_screen();
+    // A window of its own size (not full screen, not maximised) grows wider by `pixels`,
+    // as far as the display lets it, or narrower again by what it grew.
+    void widen(int pixels);
+    void narrow();
     void set_title(const std::string& title);
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;  // the picture at its rectangle's size
+    SDL_Texture* panel_ = nullptr;    // the panel at its scale
+    int panel_scale_ = 0;
+    int widened_by_ = 0;
     PictureLayout layout_{};
     std::unique_ptr<PictureScaler> scaler_;
     bool covering_ = false;  // the screen, as full screen without a window manager

@@ -8,11 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "host/formats/png_writer.h"
 #include "host/io/errors.h"
+#include "host/run/inspector.h"
 #include "host/run/keys.h"
 #include "host/run/pacing.h"
 #include "host/run/run.h"
 #include "host/run/sink.h"
+#include "host/view/chip_view.h"
+#include "host/view/panel.h"
 #include "host/window/audio_ring.h"
 #include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
@@ -33,10 +37,18 @@ constexpr double kNoteSeconds = 2.0;
 // How often a paused window looks at the clock, for the title bar, without events.
 constexpr int kPausedWakeMs = 100;
 
-enum class Hotkey { none, full_screen, screenshot, pause, mute };
+enum class Hotkey { none, full_screen, screenshot, pause, mute, inspector, channel };
+
+// The chip channel of a key of the number row: 1-9 for channels 0-8, and 0 for all.
+int channel_of_key(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return code - SDL_SCANCODE_1;
+    return code == SDL_SCANCODE_0 ? -1 : -2;
+}
 
 Hotkey hotkey(const SDL_Keysym& key) {
+    if (channel_of_key(key.scancode) > -2) return Hotkey::channel;
     switch (key.scancode) {
+        case SDL_SCANCODE_F1: return Hotkey::inspector;
         case SDL_SCANCODE_F11: return Hotkey::full_screen;
         case SDL_SCANCODE_RETURN:
             return (key.mod & KMOD_ALT) != 0 ? Hotkey::full_screen : Hotkey::none;
@@ -54,18 +66,29 @@ class FrontEnd final : public Sink, public Pacing, DevicePacing {
 public:
     FrontEnd(Window& window, std::unique_ptr<AudioOutput> audio, AudioRing& ring)
         : DevicePacing(std::move(audio), ring, 1), window_(window) {
+        // Before the window's own sink, so that the panel is drawn when the frame is shown.
+        inspector_.set_shown(false);
+        run_.add(inspector_);
         run_.add(*this);
         run_.set_pacing(this);
     }
 
     int run() { return run_.run().return_code; }
+    void show_inspector() { next_panel_page(); }
 
 private:
     unsigned takes() const override { return has_sound() ? kSamples : kRetraces; }
 
     void on_retrace(const machine::ShownFrame& shown) override {
         *shown_ = shown.frame();
-        window_.present(*shown_);
+        present();
+    }
+
+    void present() {
+        if (inspector_.shown())
+            window_.present(*shown_, &inspector_.panel(), &inspector_.palette());
+        else
+            window_.present(*shown_);
     }
 
     void on_samples(std::span<const std::int16_t> samples) override {
@@ -106,7 +129,7 @@ private:
                 // window is drawn again when it needs it.
                 if (paused_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-                    window_.present(*shown_);
+                    present();
                 break;
             default: break;
         }
@@ -135,15 +158,55 @@ private:
             case Hotkey::screenshot: take_screenshot(); break;
             case Hotkey::pause: set_paused(!paused_); break;
             case Hotkey::mute: muted_ = !muted_; break;
+            case Hotkey::inspector: next_panel_page(); break;
+            case Hotkey::channel: mute_channels(key.keysym); break;
             case Hotkey::none: break;
         }
         show_title();
         return true;
     }
 
+    // F1: the panel's live page, then its registers, then no panel.
+    void next_panel_page() {
+        if (!inspector_.shown()) {
+            inspector_.set_page(PanelPage::live);
+            inspector_.set_shown(true);
+            window_.widen(kPanelWidth);
+        } else if (inspector_.page() == PanelPage::live) {
+            inspector_.set_page(PanelPage::registers);
+        } else {
+            inspector_.set_shown(false);
+            window_.narrow();
+        }
+        // Paused, no retrace comes to draw it: what it showed at the last one is drawn.
+        if (paused_) {
+            inspector_.redraw();
+            present();
+        }
+    }
+
+    // 1-9 mute a channel or hear it again, Shift with them hears that channel alone, 0
+    // hears them all.
+    void mute_channels(const SDL_Keysym& key) {
+        const int channel = channel_of_key(key.scancode);
+        constexpr std::uint16_t kAll = (1u << machine::opl2::kChannels) - 1;
+        std::uint16_t muted = run_.muted();
+        if (channel < 0)
+            muted = 0;
+        else if ((key.mod & KMOD_SHIFT) != 0)
+            muted = static_cast<std::uint16_t>(kAll & ~(1u << channel));
+        else
+            muted = static_cast<std::uint16_t>(muted ^ (1u << channel));
+        run_.set_muted(muted);
+    }
+
     void take_screenshot() {
         try {
-            note_ = "saved " + save_screenshot(*shown_, ".").filename().string();
+            const std::vector<unsigned char> png =
+                inspector_.shown()
+                    ? encode_png(InspectedFrame{*shown_, inspector_.panel(), inspector_.palette()})
+                    : encode_png(*shown_, kScreenshotShape);
+            note_ = "saved " + save_screenshot(png, ".").filename().string();
         } catch (const HostError& e) {
             std::fprintf(stderr, "retrace: no screenshot: %s\n", e.what());
             note_ = "no screenshot (see standard error)";
@@ -162,6 +225,8 @@ private:
         std::string title = "retrace";
         if (paused_) title += " (paused)";
         if (muted_) title += " (muted)";
+        if (const std::string channels = muted_line(run_.muted()); !channels.empty())
+            title += " (" + channels + ")";
         if (!note_.empty() && host_seconds() < note_until_)
             title += ": " + note_;
         else
@@ -172,6 +237,7 @@ private:
     }
 
     Run run_;
+    Inspector inspector_;
     Window& window_;
     std::vector<std::int16_t> silence_;
     Pacer pacer_;
@@ -186,7 +252,7 @@ private:
 
 }  // namespace
 
-int run_window() {
+int run_window(bool inspect) {
     if (std::string why; !start_video(why)) {
         std::fprintf(stderr,
                      "retrace: no display to open a window on (%s); "
@@ -203,6 +269,7 @@ int run_window() {
         if (!audio)
             std::fprintf(stderr, "retrace: no sound device (%s); running silent\n", why.c_str());
         FrontEnd front_end(window, std::move(audio), ring);
+        if (inspect) front_end.show_inspector();
         code = front_end.run();
     } catch (const NoDisplay& e) {
         std::fprintf(stderr,

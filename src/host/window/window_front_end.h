@@ -7,6 +7,7 @@
 namespace host {
 
 // Returns the program's return code; 1 if no window can be opened.
-int run_window();
+// With `inspect`, the inspector is shown from the start.
+int run_window(bool inspect = false);
 
 }  // namespace host

@@ -73,13 +73,24 @@ void render_channel(Operator& modulator, Operator& carrier, ChannelRegisters reg
                     const SampleBlock& block, std::int32_t* modulator_mix,
                     std::int32_t* carrier_mix);
 
+// Where rhythm mode adds each drum: the hi-hat and the tom-tom (slots 13, 14) in the
+// sample they are made in, the others (slots 15-17) one sample later, as above. In the
+// chip's own mix all five are the one accumulator.
+struct RhythmMix {
+    std::int32_t* bass_drum;
+    std::int32_t* hi_hat;
+    std::int32_t* snare_drum;
+    std::int32_t* tom_tom;
+    std::int32_t* top_cymbal;
+};
+
 // Rhythm mode's channels 6-8: bass drum, hi-hat, tom-tom, snare drum and top cymbal, all
-// added twice. `slots` is the chip's whole slot array; `mix` and `late_mix` as above.
+// added twice. `slots` is the chip's whole slot array.
 // `cymbal_latch` is the latch the hi-hat reads the cymbal operator's bits from: loaded
 // with slot 17's phase at its turn in each rhythm pass, read by slot 13 in the next one.
-// Returns what slots 16 and 17 added to the last sample of `late_mix`.
+// Returns what slots 16 and 17 added to the last sample.
 std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
-                           const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix,
+                           const SampleBlock& block, const RhythmMix& mix,
                            std::uint16_t& cymbal_latch);
 
 }  // namespace machine::opl2

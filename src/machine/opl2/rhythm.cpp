@@ -5,7 +5,7 @@
 namespace machine::opl2 {
 
 std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bass_drum,
-                           const SampleBlock& block, std::int32_t* mix, std::int32_t* late_mix,
+                           const SampleBlock& block, const RhythmMix& mix,
                            std::uint16_t& cymbal_latch) {
     Operator& bd1 = slots[12];
     Operator& hi_hat = slots[13];
@@ -32,7 +32,7 @@ std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bas
         const OperatorRun::Turn b2 = bd2_run.take_turn(i);
         const unsigned modulation =
             bass_drum.at_connection.additive() ? 0u : static_cast<unsigned>(out1);
-        add(late_mix[i], b2,
+        add(mix.bass_drum[i], b2,
             operator_output(bd2.registers.rE0.waveform(), b2.phase + modulation, b2.attenuation));
 
         // The other four take no feedback and no modulation; three of them take phases
@@ -54,12 +54,14 @@ std::int32_t render_rhythm(std::array<Operator, 18>& slots, ChannelRegisters bas
         latch = tc.phase;
         remember(hi_hat, hh_out);
         remember(tom, tt_out);
-        add(mix[i], hh, hh_out);
-        add(mix[i], tt, tt_out);
-        late_pair = 0;
-        add(late_pair, sd, sd_out);
-        add(late_pair, tc, tc_out);
-        late_mix[i] += late_pair;
+        add(mix.hi_hat[i], hh, hh_out);
+        add(mix.tom_tom[i], tt, tt_out);
+        std::int32_t snare_drum = 0, top_cymbal = 0;
+        add(snare_drum, sd, sd_out);
+        add(top_cymbal, tc, tc_out);
+        mix.snare_drum[i] += snare_drum;
+        mix.top_cymbal[i] += top_cymbal;
+        late_pair = snare_drum + top_cymbal;
     }
     cymbal_latch = latch;
     return late_pair;

@@ -217,6 +217,23 @@ void Synth::switch_rhythm_mode(bool rhythm) {
     // out but before they are added: they are added as the new mode adds them, twice in
     // rhythm mode and once outside it. Slot 15 is added before the change.
     late_sum_ += rhythm ? late_pair_ : -late_pair_ / 2;
+    if (by_voice_) {
+        // The same, voice by voice: slots 16 and 17 are channels 7 and 8's second
+        // operators outside rhythm mode, and the snare drum and the top cymbal in it.
+        auto move = [this](int from, int to, bool doubled) {
+            voice_late_[static_cast<std::size_t>(to)] +=
+                doubled ? 2 * voice_late_[static_cast<std::size_t>(from)]
+                        : voice_late_[static_cast<std::size_t>(from)] / 2;
+            voice_late_[static_cast<std::size_t>(from)] = 0;
+        };
+        if (rhythm) {
+            move(7, kSnareDrum, true);
+            move(8, kTopCymbal, true);
+        } else {
+            move(kSnareDrum, 7, false);
+            move(kTopCymbal, 8, false);
+        }
+    }
     // Switched on, the hi-hat's latch is loaded at that moment, from slot 0's phase of
     // the new pass, and the hi-hat of that pass reads it.
     if (rhythm) cymbal_latch_ = slots_[0].phase.output();
@@ -225,11 +242,22 @@ void Synth::switch_rhythm_mode(bool rhythm) {
 
 void Synth::render_block(std::span<std::int16_t> out) {
     const std::size_t length = out.size();
+    const auto end = static_cast<std::ptrdiff_t>(length) + 1;
     const bool rhythm = rhythm_.rhythm_mode();
     if (rhythm != rendered_rhythm_) switch_rhythm_mode(rhythm);
     fill_block(length);
-    std::fill(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length) + 1, 0);
+    std::fill(mix_.begin(), mix_.begin() + end, 0);
     mix_[0] = late_sum_;
+    // Voice by voice, each channel's share is what it added to the accumulator, and the
+    // drums go into accumulators of their own: the channels are rendered exactly as
+    // ever, through the one call that the optimiser inlines.
+    const bool by_voice = voice_output_ || heard_ != kAllVoices;
+    if (by_voice && !by_voice_) {
+        voice_late_.fill(0);
+        by_voice_ = true;
+    }
+    if (!by_voice) by_voice_ = false;
+    const auto voice = [this](int v) { return voice_mix_[static_cast<std::size_t>(v)].data(); };
 
     // In rhythm mode channels 6-8 are the rhythm voices.
     const int melodic_channels = rhythm ? 6 : kChannels;
@@ -238,23 +266,73 @@ void Synth::render_block(std::span<std::int16_t> out) {
         // Only the late operators reach the sample after the run: what channels 7 and 8
         // add there is slots 16 and 17's.
         if (channel == 7) before_pair = mix_[length];
+        if (by_voice) std::copy(mix_.begin(), mix_.begin() + end, voice(channel));
         // Slots 15-17 are added after the accumulator has moved on to the next sample.
         std::int32_t* carrier_mix = mix_.data() + (channel >= 6 ? 1 : 0);
         render_channel(slots_[static_cast<std::size_t>(modulator_slot(channel))],
                        slots_[static_cast<std::size_t>(carrier_slot(channel))],
                        channels_[static_cast<std::size_t>(channel)], block_, mix_.data(),
                        carrier_mix);
+        if (by_voice) {
+            std::int32_t* share = voice(channel);
+            for (std::ptrdiff_t k = 0; k < end; ++k)
+                share[k] = mix_[static_cast<std::size_t>(k)] - share[k];
+        }
     }
-    late_pair_ = rhythm ? render_rhythm(slots_, channels_[6], block_, mix_.data(), mix_.data() + 1,
-                                        cymbal_latch_)
-                        : mix_[length] - before_pair;
-
+    if (rhythm) {
+        std::int32_t* late = mix_.data() + 1;
+        if (by_voice)
+            for (const int v : {kBassDrum, kHiHat, kSnareDrum, kTomTom, kTopCymbal})
+                std::fill(voice(v), voice(v) + end, 0);
+        const RhythmMix drums =
+            by_voice ? RhythmMix{voice(kBassDrum) + 1, voice(kHiHat), voice(kSnareDrum) + 1,
+                                 voice(kTomTom), voice(kTopCymbal) + 1}
+                     : RhythmMix{late, mix_.data(), late, mix_.data(), late};
+        late_pair_ = render_rhythm(slots_, channels_[6], block_, drums, cymbal_latch_);
+    } else {
+        late_pair_ = mix_[length] - before_pair;
+    }
+    if (by_voice)
+        end_voices(out, rhythm);
+    else
+        for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
     late_sum_ = mix_[length];
-    for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
 
     const bool overflow = timers_.advance(sample_, length);
     csm_pulse_ = r08_.csm() && overflow;
     sample_ += length;
+}
+
+void Synth::end_voices(std::span<std::int16_t> out, bool rhythm) {
+    const std::size_t length = out.size();
+    // Each voice's samples: its share of this run, which is nothing for the drums outside
+    // rhythm mode and for channels 6-8 in it, and what it carried in from the last run.
+    // The sum already holds all it carried in, and what of it came before the voices were
+    // asked for, which is nobody's; it takes the drums' shares now.
+    const int melodic_channels = rhythm ? 6 : kChannels;
+    for (int v = 0; v < kVoices; ++v) {
+        const bool made = v < kChannels ? v < melodic_channels : rhythm;
+        std::int32_t* samples = voice_mix_[static_cast<std::size_t>(v)].data();
+        if (!made) std::fill(samples, samples + length + 1, 0);
+        if (v >= kChannels && made)
+            for (std::size_t i = 0; i <= length; ++i) mix_[i] += samples[i];
+        samples[0] += voice_late_[static_cast<std::size_t>(v)];
+    }
+    std::array<std::int32_t, SampleBlock::kMaxLength> heard{};
+    std::copy(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length), heard.begin());
+    for (std::size_t v = 0; v < voice_mix_.size(); ++v) {
+        const std::int32_t* samples = voice_mix_[v].data();
+        if ((heard_ >> v & 1u) == 0)
+            for (std::size_t i = 0; i < length; ++i) heard[i] -= samples[i];
+        voice_late_[v] = samples[length];
+        // A voice is at most two operators, each at most 4,085, added twice in rhythm mode.
+        if (voice_output_) {
+            std::vector<std::int16_t>& kept = (*voice_output_)[v];
+            for (std::size_t i = 0; i < length; ++i)
+                kept.push_back(static_cast<std::int16_t>(samples[i]));
+        }
+    }
+    for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(heard[i]);
 }
 
 }  // namespace machine::opl2

@@ -13,6 +13,7 @@
 #include "machine/opl2/registers.h"
 #include "machine/opl2/rhythm.h"
 #include "machine/opl2/timers.h"
+#include "machine/opl2/voices.h"
 #include "machine/opl2/write_timing.h"
 
 namespace machine::opl2 {
@@ -30,6 +31,18 @@ public:
     std::uint8_t status() const { return timers_.status(); }
     // The next out.size() output samples.
     void generate(std::span<std::int16_t> out);
+
+    // From now on generate() appends each voice's own samples (voices.h) to `voices`;
+    // nullptr, none are made. Only then, or with a voice left unheard, is each voice summed
+    // on its own: otherwise the channels go into the chip's one accumulator as ever.
+    void set_voice_output(VoiceSamples* voices) { voice_output_ = voices; }
+    bool keeps_voices() const { return voice_output_ != nullptr; }
+    // The voices whose sum generate()'s output is. The others are made as ever, and the
+    // chip's state is the same whoever is heard; they are only left out of the DAC's sum.
+    void set_heard(VoiceMask voices) { heard_ = voices; }
+
+    // The operator in a slot (0-17), for whoever shows its envelope.
+    const Operator& slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 
     // The DAC's view of a sum: clamped to 16 bits, then with the low bits its
     // floating-point format cannot carry cleared.
@@ -59,6 +72,8 @@ private:
     void apply_due();
     void refresh_key(int slot);
     void render_block(std::span<std::int16_t> out);
+    // The voices' samples of a run made voice by voice, and the heard sum of them.
+    void end_voices(std::span<std::int16_t> out, bool rhythm);
     void switch_rhythm_mode(bool rhythm);
     void fill_block(std::size_t length);
 
@@ -90,6 +105,15 @@ private:
 
     SampleBlock block_;
     std::array<std::int32_t, SampleBlock::kMaxLength + 1> mix_{};
+
+    // Voice by voice: each channel's share of mix_, and each drum's own accumulator.
+    VoiceSamples* voice_output_ = nullptr;
+    VoiceMask heard_ = kAllVoices;
+    bool by_voice_ = false;  // the last run of samples was made voice by voice
+    std::array<std::array<std::int32_t, SampleBlock::kMaxLength + 1>, kVoices> voice_mix_{};
+    // What each voice added to the sample after the last one made (of late_sum_), while
+    // the runs are made voice by voice.
+    std::array<std::int32_t, kVoices> voice_late_{};
 };
 
 }  // namespace machine::opl2

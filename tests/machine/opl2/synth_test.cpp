@@ -888,7 +888,10 @@ const Step kRhythmSteps[] = {
     {0, 0xB8, 0x32}, {1000, 0xBD, 0xEB}, {3000, 0xBD, 0xC0}, {1000, 0xBD, 0xE8}, {2000, 0xBD, 0xC0},
 };
 
-std::vector<std::int16_t> play(std::size_t chunk) {
+// The song, `chunk` samples at a time; `before_each_step` may change how it is made.
+template <typename Change = void (*)(machine::opl2::Synth&, std::size_t)>
+std::vector<std::int16_t> play(
+    std::size_t chunk, Change before_each_step = [](machine::opl2::Synth&, std::size_t) {}) {
     machine::opl2::Synth synth;
     std::vector<std::int16_t> out;
     const auto render = [&](std::size_t n) {
@@ -903,6 +906,7 @@ std::vector<std::int16_t> play(std::size_t chunk) {
     for (const auto steps : {std::span<const Step>(kSong), std::span<const Step>(kRhythmSteps)}) {
         for (const Step& step : steps) {
             render(static_cast<std::size_t>(step.wait));
+            before_each_step(synth, out.size());
             synth.write_before_next_sample(step.reg, step.value);
         }
     }
@@ -915,6 +919,94 @@ TEST(Synth, OutputDoesNotDependOnHowItIsAskedFor) {
     EXPECT_GT(opl2_test::peak(whole), 1000);
     EXPECT_EQ(play(1), whole);
     EXPECT_EQ(play(37), whole);
+}
+
+// Every voice made from the first sample on, the drums' in the rhythm steps too.
+machine::opl2::VoiceSamples voices_of_the_song(std::vector<std::int16_t>& out) {
+    machine::opl2::VoiceSamples voices;
+    out = play(37, [&voices](machine::opl2::Synth& synth, std::size_t) {
+        synth.set_voice_output(&voices);
+    });
+    return voices;
+}
+
+TEST(Synth, TheVoicesAddUpToTheMixSampleForSample) {
+    using machine::opl2::kVoices;
+    std::vector<std::int16_t> out;
+    const machine::opl2::VoiceSamples voices = voices_of_the_song(out);
+    EXPECT_EQ(out, play(100000)) << "making the voices changed the sound";
+    for (const auto& voice : voices) ASSERT_EQ(voice.size(), out.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::int32_t sum = 0;
+        for (const auto& voice : voices) sum += voice[i];
+        if (machine::opl2::Synth::dac_output(sum) != out[i]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    // The song plays channels 0, 3, 4 and 7-8, then the hi-hat, snare drum and cymbal.
+    for (const int v : {0, 3, 4, 7, 8, machine::opl2::kHiHat, machine::opl2::kSnareDrum,
+                        machine::opl2::kTopCymbal})
+        EXPECT_GT(opl2_test::peak(voices[static_cast<std::size_t>(v)]), 100) << "voice " << v;
+    for (const int v : {1, 2, 5, 6, machine::opl2::kBassDrum})
+        EXPECT_EQ(opl2_test::peak(voices[static_cast<std::size_t>(v)]), 0) << "voice " << v;
+    static_assert(kVoices == 14);
+}
+
+TEST(Synth, AVoiceLeftUnheardIsLeftOutOfTheSumAndNothingElse) {
+    std::vector<std::int16_t> out;
+    const machine::opl2::VoiceSamples voices = voices_of_the_song(out);
+    // Channel 0 and the snare drum unheard from before the first note to past the first
+    // rhythm passes.
+    constexpr std::size_t kFrom = 5, kTo = 43;
+    std::size_t unheard_from = 0, unheard_to = 0, step = 0;
+    const machine::opl2::VoiceMask unheard = 1u << 0 | 1u << machine::opl2::kSnareDrum;
+    const auto muted = play(37, [&](machine::opl2::Synth& synth, std::size_t at) {
+        if (step == kFrom) {
+            synth.set_heard(machine::opl2::kAllVoices & ~unheard);
+            unheard_from = at;
+        }
+        if (step == kTo) {
+            synth.set_heard(machine::opl2::kAllVoices);
+            unheard_to = at;
+        }
+        ++step;
+    });
+    ASSERT_EQ(muted.size(), out.size());
+    ASSERT_LT(unheard_from, unheard_to);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::int32_t sum = 0;
+        for (int v = 0; v < machine::opl2::kVoices; ++v)
+            if (i < unheard_from || i >= unheard_to || (unheard >> v & 1u) == 0)
+                sum += voices[static_cast<std::size_t>(v)][i];
+        if (machine::opl2::Synth::dac_output(sum) != muted[i]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_NE(muted, out);
+    // Heard again, it is the same chip: the rest is the unmuted song's.
+    EXPECT_TRUE(std::equal(muted.begin() + static_cast<std::ptrdiff_t>(unheard_to), muted.end(),
+                           out.begin() + static_cast<std::ptrdiff_t>(unheard_to)));
+}
+
+TEST(Synth, VoicesAskedForPartWayAddUpFromTheirSecondSample) {
+    // What the late slots added before the voices were asked for belongs to none of them.
+    std::size_t from = 0, step = 0;
+    machine::opl2::VoiceSamples voices;
+    const auto out = play(37, [&](machine::opl2::Synth& synth, std::size_t at) {
+        if (step++ == 41) {
+            synth.set_voice_output(&voices);
+            from = at;
+        }
+    });
+    EXPECT_EQ(out, play(100000));
+    ASSERT_EQ(voices[0].size(), out.size() - from);
+    std::size_t wrong = 0;
+    for (std::size_t i = 1; i < voices[0].size(); ++i) {
+        std::int32_t sum = 0;
+        for (const auto& voice : voices) sum += voice[i];
+        if (machine::opl2::Synth::dac_output(sum) != out[from + i]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The inspector: a sink that watches the player, the chip and the VGA as the program runs
+// and, while it is shown, draws the panel (host/view/panel.h) at every retrace, for the
+// front end to put beside the picture. It changes nothing in the run: it only reads the
+// player's state, the devices and the chip's writes as they are made. It keeps its own
+// copy of the registers as written, from the writes; the voices for the scopes are made
+// only while it is shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "host/run/sink.h"
+#include "host/view/canvas.h"
+#include "host/view/chip_view.h"
+#include "host/view/panel.h"
+
+namespace host {
+
+class Inspector final : public Sink {
+public:
+    Inspector();
+
+    unsigned takes() const override { return kChipWrites | kVoices; }
+    bool wants_voices() const override { return shown_; }
+    void start(Run& run) override { run_ = &run; }
+    void on_retrace(const machine::ShownFrame& shown) override;
+    void on_chip_write(const machine::ChipWrite& write) override {
+        chip_.on_write(write.reg, write.value);
+    }
+    void on_voices(const machine::opl2::VoiceSamples& voices) override { chip_.on_voices(voices); }
+
+    // Hidden, it goes on watching but draws nothing, and no voices are made for it.
+    void set_shown(bool shown);
+    bool shown() const { return shown_; }
+    void set_page(PanelPage page) { page_ = page; }
+    // The panel drawn again from what it showed last, on its page now: for a front end
+    // whose run stands still.
+    void redraw() { draw_panel(state_, page_, panel_); }
+    PanelPage page() const { return page_; }
+
+    // What the panel showed at the last retrace, and what was drawn from it.
+    const PanelState& state() const { return state_; }
+    const IndexedImage& panel() const { return panel_; }
+    const Palette& palette() const { return palette_; }
+
+private:
+    void watch_player();
+    void watch_machine(const machine::ShownFrame& shown);
+
+    Run* run_ = nullptr;
+    bool shown_ = true;
+    PanelPage page_ = PanelPage::live;
+    ChipWatch chip_;
+    PanelState state_;
+    IndexedImage panel_{kPanelWidth, kPanelHeight};
+    Palette palette_{};
+
+    // The row being played is the one that was to come when the player last moved on.
+    std::uint16_t last_row_ptr_ = 0;
+    std::pair<std::uint8_t, std::uint8_t> upcoming_{};  // order position and row
+    std::pair<std::uint8_t, std::uint8_t> played_{};
+    bool playing_ = false;
+    // Timer interrupts counted at each of the last five seconds' retraces, with their
+    // times: over one second the count's last whole interrupt would move the rate by 1.
+    static constexpr std::size_t kRateFrames = 351;
+    std::array<std::pair<machine::Cycles, std::uint64_t>, kRateFrames> interrupts_{};
+    std::uint64_t retraces_ = 0;
+};
+
+}  // namespace host
