@@ -4,7 +4,8 @@
 // and at 1920 x 1080 with 2 device pixels a CSS pixel; how fast the page runs unpaced; the
 // bytes a first visit sends; and how soon the start screen shows on a slow link (1.5
 // Mbit/s, 150 ms latency). The page is served as make serve-web serves it.
-//   bench/page_cpu.mjs [WEB_DIR=build/web] [SECONDS=10]
+//   bench/page_cpu.mjs [WEB_DIR=build/web] [SECONDS=10] [QUERY]
+// QUERY is added to the page's address for the CPU figures, such as renderer=2d.
 // Prints one line per figure, "what: figure".
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -16,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 const here = dirname(fileURLToPath(import.meta.url));
 const webDir = resolve(process.argv[2] ?? 'build/web');
 const seconds = Number(process.argv[3] ?? 10);
+const query = process.argv[4] ? `?${process.argv[4]}` : '';
 if (!existsSync(join(webDir, 'index.html'))) {
     console.error(`no page in ${webDir}: make web first`);
     process.exit(1);
@@ -98,7 +100,7 @@ async function cpu(url, width, height, ratio) {
     try {
         const page = await browser.newPage();
         await page.setViewport({ width, height, deviceScaleFactor: ratio });
-        await page.goto(url);
+        await page.goto(`${url}${query}`);
         await start(page);
         await sleep(3000);  // settled: the sound's queue full, the canvas at its size
         const kinds = processesOf(browser.process().pid);

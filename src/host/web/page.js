@@ -7,7 +7,8 @@
 // Query parameters: `autostart` skips the start screen (never with prefers-reduced-motion);
 // `message=TEXT` types TEXT instead of the demo's message. For tests and for measuring:
 // `unpaced` runs the PC as fast as it can, without sound, from the start; `esc=SECONDS`
-// presses Esc at that clock time; `renderer=2d` leaves WebGL out.
+// presses Esc at that clock time; `renderer=2d` leaves WebGL out, `renderer=webgl2` takes it
+// even where it is drawn in software.
 
 import { usageOf } from './keys.js';
 import { Picture, screenshotPng } from './picture.js';
@@ -159,6 +160,10 @@ function followRun() {
 // A hidden tab goes on while its sound is heard, as a music player does; silent, it
 // stands still until it is shown again.
 document.addEventListener('visibilitychange', followRun);
+// A browser that held the sound back (a page started without the Start gesture) lets it
+// start at a later one.
+window.addEventListener('pointerdown', followRun);
+window.addEventListener('keydown', followRun);
 
 // The keys, as the window sends them: physical keys to set-1 codes, queued here until the
 // next frame takes them. Tab, and any key with Ctrl, Alt or Meta held, stay the browser's;
@@ -630,7 +635,8 @@ function start() {
     $('start-button').disabled = true;
     $('start-button').textContent = 'Starting…';
     const soundReady = unpaced ? Promise.resolve() : openSound(49716);
-    startAsked = Promise.all([loaded, soundReady]).then(() => {
+    // Started by itself, with no gesture, the sound waits for one, and the run does not.
+    startAsked = Promise.all([loaded, autostart ? null : soundReady]).then(() => {
         if (state.phase === 'failed') return;
         current = run();
     });
@@ -669,7 +675,7 @@ async function load() {
         }
     }
     describeMessage(inputs.messageText);
-    if (!unpaced) {
+    if (!autostart) {
         module._retrace_use_module(0, 0);
         module._retrace_use_message(...heapCopy(inputs.message));
         module._retrace_still(5.5);

@@ -34,12 +34,18 @@ void main() {
     colour = texture(frame, (pixel + 0.5 + blend) / vec2(${kWidth}.0, ${kHeight}.0));
 }`;
 
-function glRenderer(canvas) {
+function glRenderer(canvas, forced) {
     const gl = canvas.getContext('webgl2', {
         alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
         preserveDrawingBuffer: false, powerPreference: 'low-power', desynchronized: true,
+        // Drawn in software, the GPU's way costs far more than the cheap one.
+        failIfMajorPerformanceCaveat: !forced,
     });
     if (!gl) return null;
+    // Not every browser calls a software renderer a performance caveat.
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    if (!forced && /swiftshader|llvmpipe|softpipe|software/i.test(name)) throw new Error(`drawn in software (${name})`);
     const shader = (type, source) => {
         const s = gl.createShader(type);
         gl.shaderSource(s, source);
@@ -95,14 +101,14 @@ function canvasRenderer(canvas) {
 }
 
 export class Picture {
-    // `prefer` '2d' leaves WebGL out.
+    // `prefer` '2d' leaves WebGL out; 'webgl2' takes it even drawn in software.
     constructor(canvas, prefer) {
         let renderer = null;
         if (prefer !== '2d') {
             try {
-                renderer = glRenderer(canvas);
+                renderer = glRenderer(canvas, prefer === 'webgl2');
             } catch (error) {
-                console.warn('retrace: no WebGL2 picture:', error);
+                console.info('retrace: the picture without WebGL2:', error.message);
                 // A canvas keeps the first kind of context it gave.
                 const fresh = canvas.cloneNode(true);
                 canvas.replaceWith(fresh);

@@ -58,6 +58,13 @@ EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
 constexpr double kTurnInterval = 0.05;
 // How often a held program looks whether it may go on.
 constexpr unsigned kHeldWakeMs = 50;
+// The page wakes at most this often while it keeps to the sound: each turn costs the
+// browser a timer and the unwinding and rewinding of the program's stack, so it runs two
+// or three frames a turn and keeps that much more sound queued in the worklet.
+constexpr double kShortestSleep = 0.03;
+constexpr std::size_t kMoreQueued = machine::kSampleRate * 35 / 1000;
+// Sound is posted to the worklet a turn at a time, or once this much is waiting.
+constexpr std::size_t kPostAt = machine::kSampleRate * 30 / 1000;
 
 enum Hold { kGo = 0, kHeld = 1, kStop = 2 };
 
@@ -105,7 +112,15 @@ private:
     // The page starts the run once its sound plays, so the first sample is the song's
     // first; sound made while none runs (it failed, or is not allowed) is dropped.
     void on_samples(std::span<const std::int16_t> samples) override {
-        if (page_sound_queued() >= 0.0) page_play(samples.data(), samples.size());
+        if (page_sound_queued() < 0.0) return;
+        pending_.insert(pending_.end(), samples.begin(), samples.end());
+        if (pending_.size() >= kPostAt) post_sound();
+    }
+
+    void post_sound() {
+        if (pending_.empty()) return;
+        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size());
+        pending_.clear();
     }
 
     void pace(Run& run) override {
@@ -137,15 +152,18 @@ private:
     SoundQueue sound() override {
         const double queued = page_sound_queued();
         if (queued < 0.0) return {};
-        return {SoundQueue::State::playing, static_cast<std::size_t>(queued)};
+        const std::size_t all = static_cast<std::size_t>(queued) + pending_.size();
+        return {SoundQueue::State::playing, all > kMoreQueued ? all - kMoreQueued : 0};
     }
 
     double host_seconds() override { return host_now(); }
 
     void sleep(double seconds) override {
+        post_sound();
         last_ = &shown_->frame();
         picture_.show(*last_);
-        emscripten_sleep(static_cast<unsigned>(seconds * 1000.0));
+        const double slept = seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
+        emscripten_sleep(static_cast<unsigned>(slept * 1000.0));
         last_turn_ = host_seconds();
     }
 
@@ -155,6 +173,7 @@ private:
     Picture picture_;
     const machine::ShownFrame* shown_ = nullptr;
     const machine::Frame* last_ = nullptr;
+    std::vector<std::int16_t> pending_;
     double last_turn_ = host_now();
 };
 
