@@ -170,10 +170,16 @@ window.addEventListener('keydown', followRun);
 // so do keys meant for the page's own controls.
 const keyCodes = [];
 const gestureKeys = new Set();  // the Start gesture's keys, whose release is not the program's
+function chord(event) {
+    return event.ctrlKey || event.altKey || event.metaKey || event.code === 'Tab';
+}
+function within(event, selector) {
+    return event.target instanceof HTMLElement && event.target.closest(selector) !== null;
+}
+// A control's own keys stay its: a text field's every key, a button's Enter and Space.
 function forProgram(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey || event.code === 'Tab') return false;
-    const target = event.target;
-    return !(target instanceof HTMLElement) || !target.closest('button, input, textarea, dialog, select, a');
+    if (chord(event) || within(event, 'input, textarea, dialog, select, a')) return false;
+    return !within(event, 'button') || !['Enter', 'NumpadEnter', 'Space'].includes(event.code);
 }
 
 function onKey(event, pressed) {
@@ -187,13 +193,14 @@ function onKey(event, pressed) {
         return;
     }
     if (!pressed && gestureKeys.delete(event.code)) return;
-    if (state.phase !== 'running' || !forProgram(event)) return;
-    // The window's own keys, where the browser leaves them to the page.
-    if (event.code === 'Pause' || event.code === 'KeyM') {
+    if (state.phase !== 'running' || chord(event)) return;
+    // The window's own keys, where the browser leaves them to the page, from a control too.
+    if ((event.code === 'Pause' || event.code === 'KeyM') && !within(event, 'input, textarea, dialog, select')) {
         event.preventDefault();
         if (pressed && !event.repeat) event.code === 'Pause' ? setPaused(!state.paused) : setMuted(!state.muted);
         return;
     }
+    if (!forProgram(event)) return;
     const usage = usageOf(event.code);
     if (usage === undefined) return;
     event.preventDefault();
