@@ -119,13 +119,16 @@ export function wavSamples(wav) {
     throw new Error('no data chunk');
 }
 
-// A module of our own that is not the demo's: its song a little faster.
+// A module of our own that is not the demo's: its own with a faster timer (divisor 3000
+// in the header's hexadecimal field at byte 28, for 428F), which plays the song in 51 s
+// and, the ticks taking the program's time at other moments, changes the frames too.
 export async function fasterModule(dir) {
-    const song = await readFile(new URL('../../src/data/song.txt', import.meta.url), 'utf8');
-    const text = join(dir, 'faster.txt');
-    await writeFile(text, song.replaceAll('B07', 'B05'));
+    await tool(['dump-data', join(dir, 'data')]);
+    const image = await readFile(join(dir, 'data', 'module.bin'));
+    if (image.toString('latin1', 28, 32) !== '428F') throw new Error('the demo\'s module has another divisor');
+    image.write('3000', 28, 'latin1');
     const module = join(dir, 'faster.mod');
-    await tool(['compile-song', '--quiet', text, '-o', module]);
+    await writeFile(module, image);
     return module;
 }
 

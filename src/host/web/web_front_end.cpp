@@ -89,8 +89,10 @@ class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
 public:
     FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced) {
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
-        if (escape_at >= 0.0)
-            run_.press_at(machine::seconds_to_cycles(escape_at), platform::keyboard::kEscape);
+        if (escape_at >= 0.0) {
+            escape_at_ = machine::seconds_to_cycles(escape_at);
+            run_.press_at(escape_at_, platform::keyboard::kEscape);
+        }
         run_.add(*this);
         run_.set_pacing(this);
     }
@@ -106,8 +108,13 @@ private:
     // Unpaced, the sound would come far faster than it can be played: none is kept.
     unsigned takes() const override { return unpaced_ ? kRetraces : kSamples; }
 
-    // The frame is made from the planes only when the page may draw it, at a sleep.
-    void on_retrace(const machine::ShownFrame& shown) override { shown_ = &shown; }
+    // The frame is made from the planes only when the page may draw it, at a sleep, and,
+    // once the end may be near, at every retrace, so that the last one stays on the page.
+    // Unpaced, the rest would cost a tenth of the run's time.
+    void on_retrace(const machine::ShownFrame& shown) override {
+        shown_ = &shown;
+        if (!unpaced_ || shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
+    }
 
     // The page starts the run once its sound plays, so the first sample is the song's
     // first; sound made while none runs (it failed, or is not allowed) is dropped.
@@ -124,7 +131,10 @@ private:
     }
 
     void pace(Run& run) override {
-        for (int code; (code = page_take_key()) >= 0;) run.press(static_cast<std::uint8_t>(code));
+        for (int code; (code = page_take_key()) >= 0;) {
+            run.press(static_cast<std::uint8_t>(code));
+            escape_at_ = 0;  // any key may be the one that ends it
+        }
         if (hold() == kHeld) {
             run.set_halted(true);
             return;
@@ -171,6 +181,7 @@ private:
     const bool unpaced_;
     Pacer pacer_;
     Picture picture_;
+    machine::Cycles escape_at_ = ~machine::Cycles{0};
     const machine::ShownFrame* shown_ = nullptr;
     const machine::Frame* last_ = nullptr;
     std::vector<std::int16_t> pending_;
