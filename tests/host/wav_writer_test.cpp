@@ -63,7 +63,7 @@ TEST_F(WavWriterTest, TheBytesAreLibsndfilesForTheSameSoundAndTags) {
         {"a title and no software", 8'000, false, "x", "", 5},
         {"software and no title", 8'000, false, "", software, 5},
         {"UTF-8 in the title", 49'716, false, "ch\xc3\xa2teau", software, 2'000},
-        {"no samples", 49'716, false, "retrace", software, 0},
+        {"one sample", 49'716, false, "retrace", software, 1},
         {"the 64-bit form closed short", 49'716, true, "retrace", software, 10'000},
         {"the 64-bit form with no tags", 44'100, true, "", "", 7},
     };
@@ -92,6 +92,20 @@ TEST_F(WavWriterTest, TheBytesAreLibsndfilesForTheSameSoundAndTags) {
         EXPECT_EQ(ours, libsndfile_bytes(dir / "theirs.wav", c, samples)) << c.what;
         EXPECT_EQ(read_all(dir / "ours.wav"), ours) << c.what << ": into a file";
     }
+}
+
+// With no samples libsndfile's RIFF size leaves out its own tags; ours counts every byte
+// after it, as the format has it.
+TEST_F(WavWriterTest, AFileOfNoSamplesCountsItsTagsInItsSize) {
+    std::vector<unsigned char> out;
+    host::WavWriter wav(out, 49'716);
+    wav.tag("retrace", "test");
+    wav.finish();
+    // RIFF and WAVE 12, fmt 24, LIST 42 (INFO, INAM of 8 and ISFT of 6), data 8.
+    ASSERT_EQ(out.size(), 86u);
+    const std::uint32_t riff_size = out[4] | out[5] << 8 | out[6] << 16 | out[7] << 24;
+    EXPECT_EQ(riff_size, out.size() - 8);
+    EXPECT_EQ(std::string(out.end() - 8, out.end() - 4), "data");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The page at its real pace. Until a gesture it runs silent on the clock and asks for one;
+// The page at its real pace. Started by itself (?autostart), until a gesture it runs silent
+// on the clock and asks for one;
 // with sound, the worklet plays the chip's 49,716 samples a second, resampled where the
 // browser will not run audio at that rate, and the virtual PC keeps to it; Esc ends the
 // program with code 0 within a second. The limits are wide, for a loaded machine: a fault
@@ -7,7 +8,7 @@ import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openPage, pageState, servePage } from './support.mjs';
+import { launchBrowser, openPage, pageState, servePage, strictAudio } from './support.mjs';
 
 const kSampleRate = 49_716;
 
@@ -20,25 +21,6 @@ after(async () => {
     await browser?.close();
     await server?.close();
 });
-
-// Headless Chromium lets some pages start sound without a gesture and not others, as it
-// judges; these pages meet a browser that always waits for one. `refuseChipRate` makes it
-// refuse an audio context at any rate but its own, too.
-function strictBrowser(refuseChipRate) {
-    const Context = window.AudioContext;
-    window.AudioContext = class extends Context {
-        constructor(options = {}) {
-            if (refuseChipRate && options.sampleRate !== undefined) {
-                throw new DOMException('unsupported sample rate', 'NotSupportedError');
-            }
-            super(options);
-            this.suspend();
-        }
-        resume() {
-            return navigator.userActivation.isActive ? super.resume() : Promise.resolve();
-        }
-    };
-}
 
 // Virtual seconds and samples played per host second, over `seconds` of the page's time.
 async function measure(page, seconds) {
@@ -60,10 +42,10 @@ async function measure(page, seconds) {
 }
 
 async function runWithSound(refuseChipRate) {
-    const { page, errors } = await openPage(browser, server.url, strictBrowser, refuseChipRate);
-    const soundLine = () => page.$eval('#sound', (e) => (e.hidden ? '' : e.textContent));
-    await page.waitForFunction(() => !document.getElementById('sound').hidden, { timeout: 10_000 });
-    assert.equal(await soundLine(), 'click or press a key for sound');
+    const { page, errors } = await openPage(browser, `${server.url}?autostart`, strictAudio, refuseChipRate);
+    const soundLine = () => page.$eval('#notice', (e) => e.textContent);
+    await page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 10_000 });
+    assert.equal(await soundLine(), 'Click or press a key for sound.');
     const silent = await measure(page, 1.5);
     assert.ok(Math.abs(silent.pace - 1) < 0.15, `silent, ${silent.pace} virtual seconds a second`);
     assert.equal(silent.rate, 0);

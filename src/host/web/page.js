@@ -99,6 +99,7 @@ function makeFavicon() {
 // heard from its first sample. Without AudioWorklet (or if it fails) the demo runs silent,
 // paced by the clock, and says so.
 let sound = null;  // { context, gain, node }
+const kAskForSound = 'Click or press a key for sound.';
 
 function openSound(rate) {
     if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') {
@@ -131,8 +132,12 @@ function openSound(rate) {
         const gain = new GainNode(context, { gain: state.muted ? 0 : 1 });
         node.connect(gain).connect(context.destination);
         sound = { context, gain, node };
-        context.onstatechange = () => { state.sound.state = context.state; };
+        context.onstatechange = () => {
+            state.sound.state = context.state;
+            if (context.state === 'running' && $('notice').textContent === kAskForSound) notice('');
+        };
         state.sound.state = context.state;
+        if (autostart && context.state !== 'running') notice(kAskForSound);
         // A browser that holds the sound back past a moment gets a silent demo, which
         // takes the sound up when a later gesture lets it start.
         return Promise.race([resumed, new Promise((done) => setTimeout(done, 1000))]);
