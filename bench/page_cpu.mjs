@@ -156,8 +156,11 @@ async function firstVisit(url, throttled) {
         await page.evaluateOnNewDocument(() => {
             const shown = () => {
                 const start = document.getElementById('start');
-                if ((start && !start.hidden) || window.retrace?.frame >= 0) {
+                if (window.startScreenAt === undefined && ((start && !start.hidden) || window.retrace?.frame >= 0)) {
                     window.startScreenAt = performance.now();
+                }
+                if (window.retrace?.frame >= 0) {
+                    window.stillAt = performance.now();
                     return;
                 }
                 requestAnimationFrame(shown);
@@ -165,11 +168,11 @@ async function firstVisit(url, throttled) {
             requestAnimationFrame(shown);
         });
         await page.goto(url, { waitUntil: 'load', timeout: 60_000 });
-        await page.waitForFunction(() => window.startScreenAt !== undefined, { timeout: 60_000 });
-        const shownAt = await page.evaluate(() => window.startScreenAt);
+        await page.waitForFunction(() => window.stillAt !== undefined, { timeout: 60_000 });
+        const { shownAt, stillAt } = await page.evaluate(() => ({ shownAt: window.startScreenAt, stillAt: window.stillAt }));
         await start(page);
         await sleep(1000);
-        return { bytes, shownAt };
+        return { bytes, shownAt, stillAt };
     } finally {
         await browser.close();
     }
@@ -192,6 +195,7 @@ try {
     console.log(`first visit: ${fast.bytes} bytes sent`);
     const slow = await firstVisit(server.url, true);
     console.log(`start screen at 1.5 Mbit/s, 150 ms latency: ${(slow.shownAt / 1000).toFixed(2)} s`);
+    console.log(`still at 1.5 Mbit/s, 150 ms latency: ${(slow.stillAt / 1000).toFixed(2)} s`);
 } finally {
     server.close();
 }

@@ -78,7 +78,8 @@ TEST_F(WavWriterTest, TheBytesAreLibsndfilesForTheSameSoundAndTags) {
         host::WavWriter wav(ours, c.rate, most);
         wav.tag(c.title, c.software);
         for (std::size_t at = 0; at < samples.size(); at += 999)
-            wav.write(std::span(samples).subspan(at, std::min<std::size_t>(999, samples.size() - at)));
+            wav.write(
+                std::span(samples).subspan(at, std::min<std::size_t>(999, samples.size() - at)));
         wav.finish();
 
         {

@@ -123,7 +123,7 @@ std::vector<unsigned char> WavWriter::header() const {
     h.u16(kBlockAlign);
     h.u16(kBits);
     if (large_) {
-        h.u16(22);  // the extension's size
+        h.u16(22);     // the extension's size
         h.u16(kBits);  // valid bits
         h.u32(kFrontCentre);
         h.raw(kPcmSubformat);

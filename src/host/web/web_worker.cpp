@@ -92,8 +92,7 @@ private:
 
 // record --wav FILE or --vgm FILE, with --module and --message as given and no --seconds:
 // one pass of the song, Esc pressed as it ends.
-void save(bool vgm, const std::optional<fs::path>& module,
-          const std::optional<fs::path>& message) {
+void save(bool vgm, const std::optional<fs::path>& module, const std::optional<fs::path>& message) {
     const ProgramInputs inputs = load_program_inputs(module, message);
     const SelectedInputs selected(inputs);
     const SongPasses song = inputs.song ? *inputs.song : song_passes(data::embedded_module());
