@@ -61,8 +61,8 @@ constexpr unsigned kHeldWakeMs = 50;
 // The page wakes at most this often while it keeps to the sound: each turn costs the
 // browser a timer and the unwinding and rewinding of the program's stack, so it runs two
 // or three frames a turn and keeps that much more sound queued in the worklet.
-constexpr double kShortestSleep = 0.03;
-constexpr std::size_t kMoreQueued = machine::kSampleRate * 35 / 1000;
+constexpr double kShortestSleep = 0.045;
+constexpr std::size_t kMoreQueued = machine::kSampleRate * 55 / 1000;
 // Sound is posted to the worklet a turn at a time, or once this much is waiting.
 constexpr std::size_t kPostAt = machine::kSampleRate * 30 / 1000;
 
