@@ -99,6 +99,9 @@ function makeFavicon() {
 // heard from its first sample. Without AudioWorklet (or if it fails) the demo runs silent,
 // paced by the clock, and says so.
 let sound = null;  // { context, gain, node }
+// The chip's own rate, asked of the audio context within the gesture, before the module
+// that says it may have loaded (load() holds the two to agree).
+const kChipRate = 49716;
 const kAskForSound = 'Click or press a key for sound.';
 
 function openSound(rate) {
@@ -410,15 +413,17 @@ function describeMessage(text) {
     screen.setAttribute('aria-label', `The demo's picture: a cube turning while a message is typed over it: “${typed}”`);
 }
 
+// The demo stands still while the dialog is open, however it is closed (Esc too).
 function openInputs() {
     if (!dialog.open) dialog.showModal();
-    setPaused(true);
+    if (state.phase === 'running') setPaused(true);
 }
 function closeInputs() {
     if (dialog.open) dialog.close();
 }
+dialog.addEventListener('close', () => setPaused(false));
 $('choose').addEventListener('click', openInputs);
-$('close-inputs').addEventListener('click', () => { closeInputs(); setPaused(false); });
+$('close-inputs').addEventListener('click', closeInputs);
 $('file').addEventListener('change', (event) => {
     const file = event.target.files[0];
     event.target.value = '';
@@ -523,6 +528,7 @@ let stopWanted = false;
 let current = null;  // the run going on, a promise of its end
 
 async function run() {
+    setPaused(false);
     $('ended').hidden = true;
     $('start').hidden = true;
     keyCodes.length = 0;
@@ -646,7 +652,7 @@ function start() {
     state.phase = 'starting';
     $('start-button').disabled = true;
     $('start-button').textContent = 'Starting…';
-    const soundReady = unpaced ? Promise.resolve() : openSound(49716);
+    const soundReady = unpaced ? Promise.resolve() : openSound(kChipRate);
     // Started by itself, with no gesture, the sound waits for one, and the run does not.
     startAsked = Promise.all([loaded, autostart ? null : soundReady]).then(() => {
         if (state.phase === 'failed') return;
@@ -670,6 +676,7 @@ async function load() {
     } catch (error) {
         throw Object.assign(new Error('The demo could not be started: this browser refused its WebAssembly.'), { cause: error });
     }
+    if (module._retrace_sample_rate() !== kChipRate) throw new Error('The demo could not be started: its module is not this page\'s.');
     layOut();
     $('loading').hidden = true;
     const message = params.get('message');

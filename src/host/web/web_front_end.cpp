@@ -99,6 +99,7 @@ public:
 
     int run() {
         const int code = run_.run().return_code;
+        post_sound();  // the shut-down's last sound
         // The last frame stays on the page.
         if (last_) picture_.show(*last_);
         return code;
