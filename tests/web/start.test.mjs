@@ -132,6 +132,22 @@ test('without AudioWorklet the demo runs silent on the clock, and says so', asyn
     await page.close();
 });
 
+test('a worklet that will not load leaves the demo silent on the clock, and says so', async () => {
+    const missing = await servePage({ '/sound_worklet.js': 404 });
+    try {
+        const { page, errors } = await openPage(browser, missing.url);
+        await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
+        await page.click('#start-button');
+        await page.waitForFunction(() => window.retrace.running, { timeout: 10_000 });
+        assert.equal(await page.$eval('#notice', (e) => e.textContent), 'The sound could not start: the demo runs without sound.');
+        await page.waitForFunction((f) => window.retrace.frame > f + 35, { timeout: 5_000 }, (await pageState(page)).frame);
+        assert.ok(errors.some((e) => /no sound/.test(e)), 'the cause on the console');
+        await page.close();
+    } finally {
+        await missing.close();
+    }
+});
+
 test('for everyone: a line that says what this is and its keys, the message in the picture\'s description, a favicon in its colours', async () => {
     const { page } = await openPage(browser, server.url);
     await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
