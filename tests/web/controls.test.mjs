@@ -99,6 +99,29 @@ test('full screen from the bar and by double-click, on the picture with its bar'
     await page.close();
 });
 
+test('without the Fullscreen API (as on some phones) the button fills the page with the picture', async () => {
+    const opened = await openPage(browser, server.url, () => {
+        delete Element.prototype.requestFullscreen;
+        delete Element.prototype.webkitRequestFullscreen;
+    });
+    const { page, errors } = opened;
+    await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
+    await page.click('#start-button');
+    await page.waitForFunction(() => window.retrace.running, { timeout: 10_000 });
+    await page.mouse.move(400, 300);
+    await page.click('#full-screen');
+    const filled = await page.evaluate(() => {
+        const box = document.getElementById('stage').getBoundingClientRect();
+        return [box.left, box.top, box.width, box.height, innerWidth, innerHeight];
+    });
+    assert.deepEqual(filled.slice(0, 4), [0, 0, filled[4], filled[5]]);
+    assert.equal(await page.$eval('#full-screen', (e) => e.getAttribute('aria-pressed')), 'true');
+    await page.click('#full-screen');
+    assert.equal(await page.$eval('#full-screen', (e) => e.getAttribute('aria-pressed')), 'false');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test('Pause and M as in the window, from the keys and the bar; Esc goes on from a pause to the end', async () => {
     const { page, errors } = await started();
     await page.keyboard.press('Pause');

@@ -657,7 +657,7 @@ function start() {
     startAsked = Promise.all([loaded, autostart ? null : soundReady]).then(() => {
         if (state.phase === 'failed') return;
         current = run();
-    });
+    }, () => {});  // a failed load has said why
     return startAsked;
 }
 $('start-button').addEventListener('click', (event) => {
