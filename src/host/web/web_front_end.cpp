@@ -95,6 +95,9 @@ public:
         }
         run_.add(*this);
         run_.set_pacing(this);
+        // Unpaced, no sound is played, and the program never starts the chip's timers, so
+        // nothing it sees needs the synthesizer: a third of the run's time, saved.
+        if (unpaced_) run_.pc().opl2().set_synthesis(false);
     }
 
     int run() {
@@ -240,6 +243,7 @@ EMSCRIPTEN_KEEPALIVE void retrace_still(double seconds) {
     static host::StillSink still;
     host::Run run;
     run.add(still);
+    run.pc().opl2().set_synthesis(false);  // a picture, which nothing of the sound changes
     run.set_deadline(machine::seconds_to_cycles(seconds));
     try {
         run.run();
