@@ -120,17 +120,16 @@ async function cpu(url, width, height, ratio) {
     }
 }
 
+// The page's own figure for an unpaced run to Esc at 300 s: the clock time reached over
+// the host's time from the run's start to its end (the page is too busy meanwhile to be
+// asked reliably).
 async function unpacedSpeed(url) {
     const browser = await launch();
     try {
         const page = await browser.newPage();
-        await page.goto(`${url}?unpaced&esc=120`);
-        await page.waitForFunction(() => window.retrace?.seconds > 1, { timeout: 60_000, polling: 10 });
-        const s0 = await page.evaluate(() => ({ virtual: window.retrace.seconds, host: performance.now() }));
-        await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 120_000, polling: 10 });
-        const s1 = await page.evaluate(() => ({ virtual: window.retrace.seconds, host: performance.now(),
-                                                said: window.retrace.speed ?? null }));
-        return { measured: (s1.virtual - s0.virtual) / ((s1.host - s0.host) / 1000), said: s1.said };
+        await page.goto(`${url}?unpaced&esc=300`);
+        await page.waitForFunction(() => window.retrace?.runs === 1, { timeout: 120_000, polling: 100 });
+        return await page.evaluate(() => window.retrace.speed);
     } finally {
         await browser.close();
     }
@@ -189,8 +188,7 @@ try {
                     `over ${r.took.toFixed(1)} s (sound: ${r.sound.consumed} samples played)`);
     }
     const speed = await unpacedSpeed(server.url);
-    console.log(`unpaced: ${speed.measured.toFixed(0)}x real time` +
-                (speed.said ? ` (the page says ${speed.said.toFixed(0)}x)` : ''));
+    console.log(`unpaced: ${speed ? `${speed.toFixed(0)}x real time` : 'not said'}`);
     const fast = await firstVisit(server.url, false);
     console.log(`first visit: ${fast.bytes} bytes sent`);
     const slow = await firstVisit(server.url, true);

@@ -54,8 +54,8 @@ EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
 
 // The longest the browser waits for a turn while the PC runs without sleeping: behind its
 // pace, or unpaced. A turn costs about 5 ms however short the sleep (timer clamping), so
-// turns are spaced out, not taken every frame.
-constexpr double kTurnInterval = 0.05;
+// turns are spaced out, not taken every frame: ten a second leave the PC 95% of the time.
+constexpr double kTurnInterval = 0.1;
 // How often a held program looks whether it may go on.
 constexpr unsigned kHeldWakeMs = 50;
 // The page wakes at most this often while it keeps to the sound: each turn costs the
