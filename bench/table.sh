@@ -84,7 +84,7 @@ if [ -f "$web/index.html" ] && [ -x /usr/bin/chromium ] && [ -d "$here/../tests/
 else
     : >"$work/page"
 fi
-page() { sed -n "s/^$1: //p" "$work/page" | grep . || echo "n/a"; }
+page() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' "$work/page" | grep . || echo "n/a"; }
 page_cpu() { page "$1" | sed 's/ of a core over.*//'; }
 row "the page at 1280 x 720, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1280 x 720 x 1')" "at most 12%"
 row "the page at 1920 x 1080 x 2, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1920 x 1080 x 2')" "at most 30%"

@@ -27,8 +27,8 @@ async function started(viewport = { width: 800, height: 600 }) {
     await opened.page.setViewport(viewport);
     await opened.page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     await opened.page.click('#start-button');
-    await opened.page.waitForFunction(() => window.retrace.running && window.retrace.sound.consumed > 0,
-                                      { timeout: 20_000 });
+    await opened.page.waitForFunction(() => window.retrace.running && window.retrace.sound.consumed > 0 &&
+                                      window.retrace.frame >= 0, { timeout: 20_000 });
     return opened;
 }
 
@@ -189,7 +189,8 @@ test('a hidden tab plays on with its sound, and stands still without it', async 
     await hide(true);
     const playing = await frameNow(page);
     await sleep(600);
-    assert.ok(await frameNow(page) > playing + 20, 'with sound it goes on');
+    const later = await frameNow(page);
+    assert.ok(later > playing + 20, `with sound it goes on: frame ${playing}, then ${later}`);
     await page.keyboard.press('KeyM');
     await sleep(300);
     const held = await frameNow(page);

@@ -78,6 +78,37 @@ test('real time: on the clock until a gesture, then on the sound; Esc ends it wi
     await page.close();
 });
 
+test('with sound, each refresh of the display shows the frame of its moment, in step with what is heard', async () => {
+    const { page, errors } = await runWithSound(false);
+    // Every refresh for two seconds: the frame shown, and where the sound heard has got.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+        const seen = [];
+        const end = performance.now() + 2000;
+        const look = () => {
+            const { frame, seconds, sound } = window.retrace;
+            seen.push({ frame, seconds, heard: sound.consumed / 49716 });
+            if (performance.now() < end) requestAnimationFrame(look);
+            else resolve(seen);
+        };
+        requestAnimationFrame(look);
+    }));
+    const distinct = new Set(seen.map((s) => s.frame)).size;
+    const steps = seen.slice(1).map((s, i) => s.frame - seen[i].frame);
+    console.log(`${seen.length} refreshes, ${distinct} frames shown, steps up to ${Math.max(...steps)}`);
+    // A display at 60 Hz shows 60 of the demo's 70 frames a second, one by one; a page that
+    // drew only when the PC woke would show a third of them, in jumps.
+    assert.ok(distinct >= 0.6 * Math.min(seen.length, 140), `${distinct} frames in ${seen.length} refreshes`);
+    assert.ok(steps.filter((step) => step > 3).length <= seen.length / 10, `steps ${steps.join(' ')}`);
+    // The frame shown keeps step with the sound heard (which the worklet counts 40 ms at a
+    // time), not with the PC, which makes three frames at a time.
+    const lead = seen.map((s) => s.seconds - s.heard).sort((a, b) => a - b);
+    const spread = lead[Math.floor(0.95 * lead.length)] - lead[Math.floor(0.05 * lead.length)];
+    assert.ok(spread < 0.07, `the frame shown wanders ${spread.toFixed(3)} s against the sound`);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test('a browser that refuses the chip\'s rate gets the sound resampled, at the same pace', async () => {
     const { page, errors, rate } = await runWithSound(true);
     assert.notEqual(rate, kSampleRate);

@@ -65,7 +65,11 @@ function notice(text) {
 const picture = new Picture($('screen'), params.get('renderer'));
 const screen = picture.canvas;
 state.renderer = picture.kind;
-picture.onDrawn = () => { if (!favicon) makeFavicon(); };
+picture.onDrawn = (frame) => {
+    state.frame = frame.number;
+    state.seconds = frame.seconds;
+    if (!favicon) makeFavicon();
+};
 
 function layOut() {
     if (!module) return;
@@ -131,7 +135,10 @@ function openSound(rate) {
             outputChannelCount: [1],
             processorOptions: { sourceRate: rate },
         });
-        node.port.onmessage = (event) => Object.assign(state.sound, event.data);
+        node.port.onmessage = (event) => {
+            Object.assign(state.sound, event.data);
+            soundReported = performance.now();
+        };
         const gain = new GainNode(context, { gain: state.muted ? 0 : 1 });
         node.connect(gain).connect(context.destination);
         sound = { context, gain, node };
@@ -154,6 +161,25 @@ function openSound(rate) {
 function soundPlays() {
     return sound?.context.state === 'running';
 }
+
+// The clock time of the sound being heard now, which the picture keeps to: the worklet's
+// last count of samples played, carried on by the host's clock since, less the speakers'
+// latency, mapped through the blocks posted to the clock times they reach. Held, it stays
+// where the sound stopped; without sound, none.
+const posts = [];  // { end: samples posted through the block, until: its clock time }
+let soundReported = 0;
+let heard = null;
+function soundClock() {
+    if (!sound || posts.length === 0) return null;
+    if (!soundPlays()) return state.running ? heard : null;
+    const since = Math.min(0.1, (performance.now() - soundReported) / 1000);
+    const latency = sound.context.outputLatency || sound.context.baseLatency || 0;
+    const played = state.sound.consumed + (since - latency) * kChipRate;
+    const block = posts.find((post) => post.end >= played) ?? posts.at(-1);
+    heard = block.until - Math.max(0, block.end - played) / kChipRate;
+    return heard;
+}
+picture.clock = soundClock;
 
 // The sound runs while the program does.
 function followRun() {
@@ -192,8 +218,9 @@ function forProgram(event) {
 
 function onKey(event, pressed) {
     if (state.phase === 'start' || state.phase === 'loading') {
-        if (pressed && (event.code === 'Enter' || event.code === 'Space' || event.code === 'NumpadEnter') &&
-            forProgram(event)) {
+        // Enter or Space, on the Start control or anywhere; its release is kept from the run.
+        if (pressed && ['Enter', 'NumpadEnter', 'Space'].includes(event.code) && !chord(event) &&
+            !within(event, 'input, textarea, dialog, select, a')) {
             event.preventDefault();
             gestureKeys.add(event.code);
             start();
@@ -497,13 +524,13 @@ const page = {
         picture.place(x / ratio, y / ratio, width / ratio, height / ratio, width, height);
     },
     showFrame(pixels, colours, number, seconds) {
-        state.frame = number;
-        state.seconds = seconds;
-        picture.show(number, () => [module.HEAPU8.subarray(pixels, pixels + 64000),
-                                    module.HEAPU8.subarray(colours, colours + 48)]);
+        picture.show(number, seconds, module.HEAPU8.subarray(pixels, pixels + 64000),
+                     module.HEAPU8.subarray(colours, colours + 48));
     },
-    play(samples) {
+    play(samples, until) {
         state.sound.posted += samples.length;
+        posts.push({ end: state.sound.posted, until });
+        if (posts.length > 64) posts.shift();
         const copy = samples.slice();
         sound.node.port.postMessage(copy, [copy.buffer]);
     },
@@ -536,6 +563,11 @@ async function run() {
     state.running = true;
     state.fault = null;
     state.speed = null;
+    state.frame = -1;  // none of this run's yet
+    state.seconds = 0;
+    picture.restart();
+    posts.length = 0;
+    heard = null;
     followRun();
     showBar();
     module._retrace_use_module(...heapCopy(inputs.module));
@@ -544,6 +576,7 @@ async function run() {
     const code = await module.ccall('retrace_run', 'number', ['number', 'number'],
                                     [unpaced ? 1 : 0, escapeAt], { async: true });
     const took = (performance.now() - began) / 1000;
+    picture.flush();
     state.running = false;
     state.held = false;
     if (code === -1) return;  // stopped, for another run
@@ -660,11 +693,7 @@ function start() {
     }, () => {});  // a failed load has said why
     return startAsked;
 }
-$('start-button').addEventListener('click', (event) => {
-    // A click from the keyboard comes as Enter or Space, which onKey already took.
-    if (event.detail === 0 && gestureKeys.size) return;
-    start();
-});
+$('start-button').addEventListener('click', start);
 
 async function load() {
     if (typeof WebAssembly !== 'object') {

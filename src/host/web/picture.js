@@ -1,7 +1,8 @@
-// The picture on the page. The frame comes as the VGA showed it, 320 x 200 pixel values and
-// the 16 colours they show, and is drawn only when a new one has come, at the display's
-// next refresh, so a 60 Hz display shows the 70 Hz demo's frame of each moment and nothing
-// piles up. It is scaled where it costs least: with WebGL2, a 320 x 200 texture drawn by
+// The picture on the page. Each frame comes as the VGA showed it, 320 x 200 pixel values and
+// the 16 colours they show, with the clock time it ended at, and is drawn at the display's
+// refresh when its moment comes (when its sound is heard), and only then: a 60 Hz display
+// shows the 70 Hz demo's frame of each moment, in step with the sound, and nothing piles
+// up. It is scaled where it costs least: with WebGL2, a 320 x 200 texture drawn by
 // the GPU at the picture's size in device pixels, sharp (each output pixel shows one frame
 // pixel, or where two meet a blend of them, so no pixel is wider than its neighbour);
 // without, a 320 x 200 canvas that the browser scales, pixelated, when it composes the page.
@@ -100,6 +101,10 @@ function canvasRenderer(canvas) {
     };
 }
 
+// Frames kept for the moment their sound is heard: 16 are 0.23 s of the demo, more than
+// the sound queued ahead of the speakers.
+const kKept = 16;
+
 export class Picture {
     // `prefer` '2d' leaves WebGL out; 'webgl2' takes it even drawn in software.
     constructor(canvas, prefer) {
@@ -120,12 +125,17 @@ export class Picture {
         this.rgba = new Uint8Array(kWidth * kHeight * 4);
         this.words = new Uint32Array(this.rgba.buffer);
         this.lookup = new Uint32Array(16);
-        this.pixels = new Uint8Array(kWidth * kHeight);  // the values last drawn
+        this.kept = Array.from({ length: kKept }, () => ({
+            index: -1, number: -1, seconds: 0, pixels: new Uint8Array(kWidth * kHeight), colours: new Uint8Array(48),
+        }));
+        this.count = 0;  // frames kept so far, each with its index in that count
+        this.first = 0;  // the index of the run's first
+        this.shown = -1;  // the index of the frame drawn last
+        this.pixels = new Uint8Array(kWidth * kHeight);  // its values and colours, for a screenshot
         this.colours = new Uint8Array(48);
-        this.source = null;  // () => [pixels, colours], read when the frame is drawn
-        this.drawn = -1;
-        this.number = -1;
         this.requested = false;
+        // The clock time, in seconds, whose frame is due now; null for the newest.
+        this.clock = () => null;
         this.onDrawn = null;
     }
 
@@ -135,39 +145,68 @@ export class Picture {
     place(x, y, width, height, deviceWidth, deviceHeight) {
         Object.assign(this.canvas.style, { left: `${x}px`, top: `${y}px`, width: `${width}px`, height: `${height}px` });
         this.renderer.resize(Math.max(1, deviceWidth), Math.max(1, deviceHeight));
-        this.drawn = -1;
+        if (this.shown >= 0) this.paint();
+    }
+
+    // A frame as it is made, ended at clock time `seconds`, kept until its moment.
+    show(number, seconds, pixels, colours) {
+        const frame = this.kept[this.count % kKept];
+        frame.index = this.count++;
+        frame.number = number;
+        frame.seconds = seconds;
+        frame.pixels.set(pixels);
+        frame.colours.set(colours);
         this.request();
     }
 
-    // A frame has come: `source` gives its pixel values and colours when it is drawn.
-    show(number, source) {
-        this.number = number;
-        this.source = source;
-        this.request();
+    // A new run: the frames kept are another run's; the one shown stays until the next.
+    restart() {
+        this.first = this.count;
     }
 
     request() {
-        if (this.requested || !this.source) return;
+        if (this.requested || this.count === this.first) return;
         this.requested = true;
         requestAnimationFrame(() => {
             this.requested = false;
-            if (this.drawn !== this.number) this.draw();
+            const frame = this.due();
+            if (frame.index !== this.shown) this.draw(frame);
+            if (frame.index !== this.count - 1) this.request();  // more to show as the sound goes on
         });
     }
 
-    draw() {
-        const [pixels, colours] = this.source();
-        this.pixels.set(pixels);
-        this.colours.set(colours);
+    // The newest frame whose time has come, or the oldest kept if none has.
+    due() {
+        const now = this.clock();
+        const oldest = Math.max(this.first, this.count - kKept);
+        let index = this.count - 1;
+        if (now !== null) {
+            while (index > oldest && this.kept[index % kKept].seconds > now) --index;
+        }
+        return this.kept[index % kKept];
+    }
+
+    // The newest frame drawn at once: the last of a run.
+    flush() {
+        if (this.count > this.first && this.shown !== this.count - 1) this.draw(this.kept[(this.count - 1) % kKept]);
+    }
+
+    draw(frame) {
+        this.pixels.set(frame.pixels);
+        this.colours.set(frame.colours);
+        this.shown = frame.index;
+        this.paint();
+        this.onDrawn?.(frame);
+    }
+
+    paint() {
+        const { pixels, colours, words, lookup } = this;
         for (let i = 0; i < 16; ++i) {
             // RGBA bytes in memory order, as a little-endian word.
-            this.lookup[i] = 0xff000000 | colours[3 * i + 2] << 16 | colours[3 * i + 1] << 8 | colours[3 * i];
+            lookup[i] = 0xff000000 | colours[3 * i + 2] << 16 | colours[3 * i + 1] << 8 | colours[3 * i];
         }
-        const { words, lookup } = this;
         for (let i = 0; i < pixels.length; ++i) words[i] = lookup[pixels[i] & 15];
         this.renderer.draw(this.rgba);
-        this.drawn = this.number;
-        this.onDrawn?.(this.rgba);
     }
 }
 

@@ -30,14 +30,14 @@ namespace host {
 namespace {
 
 // clang-format off
-// The frame's pixel values (0-15), and the 16 colours they show as 8-bit RGB; the page
-// reads them from the heap when it next draws.
+// The frame's pixel values (0-15), and the 16 colours they show as 8-bit RGB.
 EM_JS(void, page_show_frame, (const std::uint8_t* pixels, const Rgb8* colours, double number,
                               double seconds), {
     Module.page.showFrame(pixels, colours, number, seconds);
 });
-EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count), {
-    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+// The sound up to clock time `until`, in seconds.
+EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count, double until), {
+    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), until);
 });
 // Samples handed to the worklet and not yet played; negative while no sound runs.
 EM_JS(double, page_sound_queued, (), { return Module.page.soundQueued(); });
@@ -59,8 +59,9 @@ constexpr double kTurnInterval = 0.1;
 // How often a held program looks whether it may go on.
 constexpr unsigned kHeldWakeMs = 50;
 // The page wakes at most this often while it keeps to the sound: each turn costs the
-// browser a timer and the unwinding and rewinding of the program's stack, so it runs two
-// or three frames a turn and keeps that much more sound queued in the worklet.
+// browser a timer and the unwinding and rewinding of the program's stack, so it runs three
+// frames a turn and keeps that much more sound queued in the worklet. Every frame goes to
+// the page as it is made, and the page shows each at the moment its sound is heard.
 constexpr double kShortestSleep = 0.045;
 constexpr std::size_t kMoreQueued = machine::kSampleRate * 55 / 1000;
 // Sound is posted to the worklet a turn at a time, or once this much is waiting.
@@ -103,7 +104,7 @@ public:
     int run() {
         const int code = run_.run().return_code;
         post_sound();  // the shut-down's last sound
-        // The last frame stays on the page.
+        // Unpaced, the last frame stays on the page.
         if (last_) picture_.show(*last_);
         return code;
     }
@@ -112,12 +113,14 @@ private:
     // Unpaced, the sound would come far faster than it can be played: none is kept.
     unsigned takes() const override { return unpaced_ ? kRetraces : kSamples; }
 
-    // The frame is made from the planes only when the page may draw it, at a sleep, and,
-    // once the end may be near, at every retrace, so that the last one stays on the page.
-    // Unpaced, the rest would cost a tenth of the run's time.
+    // Paced, every frame goes to the page. Unpaced, one at each turn, and, once the end
+    // may be near, every one, so that the last stays on the page; the rest would cost a
+    // tenth of the run's time to make from the planes.
     void on_retrace(const machine::ShownFrame& shown) override {
         shown_ = &shown;
-        if (!unpaced_ || shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
+        sound_until_ = machine::cycles_to_seconds(shown.retrace_cycle());
+        if (!unpaced_) picture_.show(shown.frame());
+        if (unpaced_ && shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
     }
 
     // The page starts the run once its sound plays, so the first sample is the song's
@@ -130,7 +133,7 @@ private:
 
     void post_sound() {
         if (pending_.empty()) return;
-        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size());
+        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size(), sound_until_);
         pending_.clear();
     }
 
@@ -174,9 +177,14 @@ private:
 
     void sleep(double seconds) override {
         post_sound();
-        last_ = &shown_->frame();
-        picture_.show(*last_);
-        const double slept = seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
+        if (unpaced_) {
+            last_ = &shown_->frame();
+            picture_.show(*last_);
+        }
+        // On the clock, the PC is never ahead by more than its frame: its sleeps stay short.
+        const bool by_sound = page_sound_queued() >= 0.0;
+        const double slept =
+            by_sound && seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
         emscripten_sleep(static_cast<unsigned>(slept * 1000.0));
         last_turn_ = host_seconds();
     }
@@ -189,6 +197,7 @@ private:
     const machine::ShownFrame* shown_ = nullptr;
     const machine::Frame* last_ = nullptr;
     std::vector<std::int16_t> pending_;
+    double sound_until_ = 0.0;  // the clock time, in seconds, that the sound made reaches
     double last_turn_ = host_now();
 };
 
