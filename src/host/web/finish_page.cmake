@@ -15,8 +15,10 @@ if(stale)
   file(REMOVE ${stale})
 endif()
 foreach(name ${FILES} retrace.js retrace.wasm retrace_worker.js retrace_worker.wasm)
-  # -n: no name or time in the copy, so the same page gives the same bytes.
-  execute_process(COMMAND ${GZIP} -9 -n -k -f ${WEB}/${name} RESULT_VARIABLE failed)
+  # -n: no name or time in the copy, so the same page gives the same bytes; written anew,
+  # so that the build sees it newer than what it was made from.
+  execute_process(COMMAND ${GZIP} -9 -n -c ${WEB}/${name} OUTPUT_FILE ${WEB}/${name}.gz
+                  RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "gzip ${WEB}/${name} failed")
   endif()
