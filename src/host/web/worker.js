@@ -13,32 +13,33 @@ function call(module, name, args) {
 
 onmessage = async (event) => {
     const { id, kind } = event.data;
+    const written = [];
+    let module = null;
+    // Each request in a folder of its own, the working directory, so that the errors name
+    // the file as the user named it; gone once answered.
+    const folder = `/request${id}`;
+    const put = (file, bytes) => {
+        module.FS.writeFile(file, typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes);
+        written.push(file);
+        return file;
+    };
+    const name = (what, fallback) => (what || fallback).replace(/[/\\]/g, '_');
     try {
-        const module = await ready;
-        // Each request in a folder of its own, the working directory, so that the errors
-        // name the file as the user named it.
-        const folder = `/request${id}`;
+        module = await ready;
         module.FS.mkdir(folder);
         module.FS.chdir(folder);
-        const name = (what, fallback) => (what || fallback).replace(/[/\\]/g, '_');
         if (kind === 'check-module') {
-            const file = name(event.data.name, 'module');
-            module.FS.writeFile(file, event.data.bytes);
+            const file = put(name(event.data.name, 'module'), event.data.bytes);
             postMessage({ id, errors: call(module, 'retrace_check_inputs', [file, '']).text });
         } else if (kind === 'check-message') {
-            const file = name(event.data.name, 'message');
-            module.FS.writeFile(file, new TextEncoder().encode(event.data.text));
+            const file = put(name(event.data.name, 'message'), event.data.text);
             const { text, bytes } = call(module, 'retrace_check_inputs', ['', file]);
             postMessage({ id, errors: text, stored: text ? null : bytes }, text ? [] : [bytes.buffer]);
         } else if (kind === 'save') {
             let moduleFile = '', messageFile = '';
-            if (event.data.module) {
-                moduleFile = name(event.data.moduleName, 'module');
-                module.FS.writeFile(moduleFile, event.data.module);
-            }
+            if (event.data.module) moduleFile = put(name(event.data.moduleName, 'module'), event.data.module);
             if (event.data.messageText !== null && event.data.messageText !== undefined) {
-                messageFile = 'message';
-                module.FS.writeFile(messageFile, new TextEncoder().encode(event.data.messageText));
+                messageFile = put(moduleFile === 'message' ? 'message.txt' : 'message', event.data.messageText);
             }
             module.onProgress = (done) => postMessage({ id, progress: Math.min(1, done) });
             const { text, bytes } = call(module, 'retrace_save', [event.data.format === 'vgm' ? 1 : 0, moduleFile, messageFile]);
@@ -50,5 +51,11 @@ onmessage = async (event) => {
         }
     } catch (error) {
         postMessage({ id, error: error.message ?? String(error) });
+    } finally {
+        if (module) {
+            module.FS.chdir('/');
+            for (const file of written) module.FS.unlink(`${folder}/${file}`);
+            module.FS.rmdir(folder);
+        }
     }
 };
