@@ -1,7 +1,8 @@
 # make run: build the demo (optimised) in build/ and start it.
 # make test: build everything with the sanitizers in build/test, the web page and the Debian
 # package, and run every test, the page's in a real browser.
-# make web: the demo as a web page in build/web; make serve-web serves it on this machine.
+# make web: the demo as a web page in build/web; make serve-web serves it on this machine,
+# each file compressed.
 # make soak: an hour's recording (optimised) whose figures and flat memory are checked.
 # make bench: build optimised and print every performance figure as one table (QUICK=1
 # leaves out the hour-long recording whose memory is measured).
@@ -52,8 +53,8 @@ deb: deps web
 	cd build/deb && cpack
 	mv build/deb/retrace_*.deb build/
 
-bench: build deps-bench
-	QUICK=$(QUICK) bench/table.sh build
+bench: build deps-bench web deps-test
+	QUICK=$(QUICK) bench/table.sh build build/web
 
 soak: build
 	tests/host/soak_test.sh build/retrace-tool
@@ -80,8 +81,9 @@ web: deps-web
 		-DRETRACE_WEB_DIR=$(CURDIR)/build/web "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch"
 	$(EMSCRIPTEN_ENV) cmake --build build/wasm -j $(JOBS)
 
+# Each file sent as its gzip copy, as a real server should (src/host/web/serve_web.py).
 serve-web: web
-	python3 -u -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+	python3 -u src/host/web/serve_web.py build/web $(WEB_PORT)
 
 deps:
 	@./tools/install-deps

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every figure the performance goals name, from an optimised build tree, as one Markdown
 # table with the machine it ran on:
-#   bench/table.sh [BUILD_DIR=build]
+#   bench/table.sh [BUILD_DIR=build] [WEB_DIR=build/web]
 # QUICK=1 leaves out the hour-long recording whose peak memory is measured (a minute or
 # more). Google Benchmark cases give the medians of three runs; whole processes the
 # median of three wall-clock timings.
@@ -9,6 +9,7 @@ set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
+web=${2:-build/web}
 tool="$build/retrace-tool"
 [ -x "$tool" ] || { echo "no $tool: make build first" >&2; exit 1; }
 work=$(mktemp -d)
@@ -94,6 +95,21 @@ if [ -s "$work/busy600.vgm" ]; then
     row "\`retrace play\` of the busy log, \`SDL_VIDEODRIVER=dummy\`, over 10 s" "$(window dummy play "$work/busy600.vgm")" ""
     row "\`retrace play\` of the busy log under Xvfb, over 10 s" "$(window xvfb play "$work/busy600.vgm")" ""
 fi
+
+# The page in headless Chromium (bench/page_cpu.mjs), where it and the browser are there.
+if [ -f "$web/index.html" ] && [ -x /usr/bin/chromium ] && [ -d "$here/../tests/web/node_modules" ]; then
+    node "$here/page_cpu.mjs" "$web" 10 >"$work/page" 2>/dev/null || true
+else
+    : >"$work/page"
+fi
+page() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' "$work/page" | grep . || echo "n/a"; }
+page_cpu() { page "$1" | sed 's/ of a core over.*//'; }
+row "the page at 1280 x 720, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1280 x 720 x 1')" "at most 12%"
+row "the page at 1920 x 1080 x 2, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1920 x 1080 x 2')" "at most 30%"
+row "the page \`?unpaced\`" "$(page unpaced)" "at least 200x"
+row "the page's first visit through \`make serve-web\`" "$(page 'first visit')" "at most 90,000 bytes"
+row "the page's start screen at 1.5 Mbit/s, 150 ms latency" "$(page 'start screen at 1.5 Mbit/s, 150 ms latency')" "within 0.8 s"
+row "the start screen's still of the picture, on the same link" "$(page 'still at 1.5 Mbit/s, 150 ms latency')" ""
 
 if [ "${QUICK:-0}" = 1 ]; then
     row "peak memory of \`record --seconds 3600 --vgm --wav\`" "left out (QUICK=1)" "at most 16 MiB, flat in the length"

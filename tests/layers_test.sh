@@ -30,7 +30,7 @@ may_see() {
         host/outputs) echo "host/run host/formats host/io host/view machine platform" ;;
         host/tools) echo "host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
         host/window) echo "host/tools host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
-        host/web) echo "host/run host/view machine platform $program" ;;
+        host/web) echo "host/tools host/outputs host/play host/run host/formats host/io host/view machine platform $program" ;;
         *) echo "?" ;;
     esac
 }

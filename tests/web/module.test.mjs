@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { record, webDir, withTemporaryDirectory } from './support.mjs';
+import { record, wavSamples, webDir, withTemporaryDirectory } from './support.mjs';
 
 // The module as page.js starts it, with a page that takes the sound as fast as it comes.
 async function loadModule(page) {
@@ -21,17 +21,11 @@ function soundlessPage(blocks) {
         play: (samples) => blocks.push(Buffer.from(samples.slice().buffer)),  // samples is a view of the heap
         soundQueued: () => 0,
         takeKey: () => -1,
+        hold: () => 0,
         fault: (what) => assert.fail(`the virtual PC stopped: ${what}`),
     };
 }
 
-// The samples of a WAV file the recorder wrote: its data chunk.
-function wavSamples(wav) {
-    for (let at = 12; at + 8 <= wav.length; at += 8 + wav.readUInt32LE(at + 4)) {
-        if (wav.toString('latin1', at, at + 4) === 'data') return wav.subarray(at + 8, at + 8 + wav.readUInt32LE(at + 4));
-    }
-    throw new Error('no data chunk');
-}
 
 test('the sound for Esc at 20 s is the recorder\'s, sample for sample', async () => {
     const expected = await withTemporaryDirectory(async (dir) => {

@@ -1,4 +1,5 @@
-// The page at its real pace. Until a gesture it runs silent on the clock and asks for one;
+// The page at its real pace. Started by itself (?autostart), until a gesture it runs silent
+// on the clock and asks for one;
 // with sound, the worklet plays the chip's 49,716 samples a second, resampled where the
 // browser will not run audio at that rate, and the virtual PC keeps to it; Esc ends the
 // program with code 0 within a second. The limits are wide, for a loaded machine: a fault
@@ -7,7 +8,7 @@ import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openPage, pageState, servePage } from './support.mjs';
+import { launchBrowser, openPage, pageState, servePage, strictAudio } from './support.mjs';
 
 const kSampleRate = 49_716;
 
@@ -20,25 +21,6 @@ after(async () => {
     await browser?.close();
     await server?.close();
 });
-
-// Headless Chromium lets some pages start sound without a gesture and not others, as it
-// judges; these pages meet a browser that always waits for one. `refuseChipRate` makes it
-// refuse an audio context at any rate but its own, too.
-function strictBrowser(refuseChipRate) {
-    const Context = window.AudioContext;
-    window.AudioContext = class extends Context {
-        constructor(options = {}) {
-            if (refuseChipRate && options.sampleRate !== undefined) {
-                throw new DOMException('unsupported sample rate', 'NotSupportedError');
-            }
-            super(options);
-            this.suspend();
-        }
-        resume() {
-            return navigator.userActivation.isActive ? super.resume() : Promise.resolve();
-        }
-    };
-}
 
 // Virtual seconds and samples played per host second, over `seconds` of the page's time.
 async function measure(page, seconds) {
@@ -60,10 +42,10 @@ async function measure(page, seconds) {
 }
 
 async function runWithSound(refuseChipRate) {
-    const { page, errors } = await openPage(browser, server.url, strictBrowser, refuseChipRate);
-    const soundLine = () => page.$eval('#sound', (e) => (e.hidden ? '' : e.textContent));
-    await page.waitForFunction(() => !document.getElementById('sound').hidden, { timeout: 10_000 });
-    assert.equal(await soundLine(), 'click or press a key for sound');
+    const { page, errors } = await openPage(browser, `${server.url}?autostart`, strictAudio, refuseChipRate);
+    const soundLine = () => page.$eval('#notice', (e) => e.textContent);
+    await page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 10_000 });
+    assert.equal(await soundLine(), 'Click or press a key for sound.');
     const silent = await measure(page, 1.5);
     assert.ok(Math.abs(silent.pace - 1) < 0.15, `silent, ${silent.pace} virtual seconds a second`);
     assert.equal(silent.rate, 0);
@@ -92,6 +74,37 @@ test('real time: on the clock until a gesture, then on the sound; Esc ends it wi
     const took = Date.now() - pressed;
     assert.ok(took < 1000, `Esc took ${took} ms`);
     assert.equal((await pageState(page)).code, 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('with sound, each refresh of the display shows the frame of its moment, in step with what is heard', async () => {
+    const { page, errors } = await runWithSound(false);
+    // Every refresh for two seconds: the frame shown, and where the sound heard has got.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+        const seen = [];
+        const end = performance.now() + 2000;
+        const look = () => {
+            const { frame, seconds, sound } = window.retrace;
+            seen.push({ frame, seconds, heard: sound.consumed / 49716 });
+            if (performance.now() < end) requestAnimationFrame(look);
+            else resolve(seen);
+        };
+        requestAnimationFrame(look);
+    }));
+    const distinct = new Set(seen.map((s) => s.frame)).size;
+    const steps = seen.slice(1).map((s, i) => s.frame - seen[i].frame);
+    console.log(`${seen.length} refreshes, ${distinct} frames shown, steps up to ${Math.max(...steps)}`);
+    // A display at 60 Hz shows 60 of the demo's 70 frames a second, one by one; a page that
+    // drew only when the PC woke would show a third of them, in jumps.
+    assert.ok(distinct >= 0.6 * Math.min(seen.length, 140), `${distinct} frames in ${seen.length} refreshes`);
+    assert.ok(steps.filter((step) => step > 3).length <= seen.length / 10, `steps ${steps.join(' ')}`);
+    // The frame shown keeps step with the sound heard (which the worklet counts 40 ms at a
+    // time), not with the PC, which makes three frames at a time.
+    const lead = seen.map((s) => s.seconds - s.heard).sort((a, b) => a - b);
+    const spread = lead[Math.floor(0.95 * lead.length)] - lead[Math.floor(0.05 * lead.length)];
+    assert.ok(spread < 0.07, `the frame shown wanders ${spread.toFixed(3)} s against the sound`);
+    await page.keyboard.press('Escape');
     assert.deepEqual(errors, []);
     await page.close();
 });

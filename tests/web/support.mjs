@@ -2,7 +2,7 @@
 // test's own, Debian's chromium driven headless, and the native recorder for reference.
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
@@ -17,16 +17,22 @@ if (!webDir || !existsSync(join(webDir, 'index.html'))) {
 }
 
 const kTypes = {
+    '.png': 'image/png',
     '.html': 'text/html; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
     '.wasm': 'application/wasm',
 };
 
-// Serves the page's folder and nothing else.
-export async function servePage() {
+// Serves the page's folder and nothing else; `answers` maps a path to a status to give
+// in its place.
+export async function servePage(answers = {}) {
     const server = createServer(async (request, response) => {
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
         const file = join(webDir, path.endsWith('/') ? `${path}index.html` : path);
+        if (answers[path]) {
+            response.writeHead(answers[path]).end();
+            return;
+        }
         let body = null;
         try {
             if (!path.includes('..')) body = await readFile(file);
@@ -98,4 +104,72 @@ export async function withTemporaryDirectory(body) {
 export async function record(args) {
     if (!recorder) throw new Error('RETRACE_TOOL names no recorder');
     await promisify(execFile)(recorder, ['record', ...args]);
+}
+
+export async function tool(args) {
+    if (!recorder) throw new Error('RETRACE_TOOL names no recorder');
+    return promisify(execFile)(recorder, args);
+}
+
+// The samples of a WAV file the recorder wrote: its data chunk.
+export function wavSamples(wav) {
+    for (let at = 12; at + 8 <= wav.length; at += 8 + wav.readUInt32LE(at + 4)) {
+        if (wav.toString('latin1', at, at + 4) === 'data') return wav.subarray(at + 8, at + 8 + wav.readUInt32LE(at + 4));
+    }
+    throw new Error('no data chunk');
+}
+
+// A module of our own that is not the demo's: its own with a faster timer (divisor 3000
+// in the header's hexadecimal field at byte 28, for 428F), which plays the song in 51 s
+// and, the ticks taking the program's time at other moments, changes the frames too.
+export async function fasterModule(dir) {
+    await tool(['dump-data', join(dir, 'data')]);
+    const image = await readFile(join(dir, 'data', 'module.bin'));
+    if (image.toString('latin1', 28, 32) !== '428F') throw new Error('the demo\'s module has another divisor');
+    image.write('3000', 28, 'latin1');
+    const module = join(dir, 'faster.mod');
+    await writeFile(module, image);
+    return module;
+}
+
+// Headless Chromium lets some pages start sound without a gesture and not others, as it
+// judges; a page prepared with this meets a browser that always waits for one.
+// `refuseChipRate` makes it refuse an audio context at any rate but its own, too.
+export function strictAudio(refuseChipRate) {
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+        constructor(options = {}) {
+            if (refuseChipRate && options.sampleRate !== undefined) {
+                throw new DOMException('unsupported sample rate', 'NotSupportedError');
+            }
+            super(options);
+            this.suspend();
+        }
+        resume() {
+            return navigator.userActivation.isActive ? super.resume() : Promise.resolve();
+        }
+    };
+}
+
+// Downloads of `page` land in `dir`; resolves to the bytes of the one `action` starts.
+export async function downloaded(page, dir, action, timeout = 60_000) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
+    let name = null;
+    const done = new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('no download came')), timeout);
+        cdp.on('Browser.downloadWillBegin', (event) => { name = event.suggestedFilename; });
+        cdp.on('Browser.downloadProgress', (event) => {
+            if (event.state === 'completed') {
+                clearTimeout(timer);
+                resolve(event.guid);
+            } else if (event.state === 'canceled') {
+                clearTimeout(timer);
+                reject(new Error('the download was cancelled'));
+            }
+        });
+    });
+    await action();
+    const guid = await done;
+    return { name, bytes: await readFile(join(dir, guid)) };
 }

@@ -55,9 +55,9 @@ class RetraceSound extends AudioWorkletProcessor {
                 this.read = Math.min(this.read + whole, this.written);
             }
         }
-        // Every fourth quantum (about 10 ms) the page learns how far playing has got, which
+        // Every sixteenth quantum (about 40 ms) the page learns how far playing has got, which
         // is what paces the virtual PC.
-        if (++this.quanta % 4 === 0) {
+        if (++this.quanta % 16 === 0) {
             this.port.postMessage({
                 received: this.received,
                 queued: this.written - this.read,

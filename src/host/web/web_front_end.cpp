@@ -1,17 +1,22 @@
 // The page: the program on the virtual PC in a browser tab, a run (host/run/run.h) whose
-// sinks are the canvas and the audio worklet and whose pacing is the worklet's queue. At
-// its turn it takes the keys the page has queued and, while the PC is ahead, shows the
-// frame and sleeps. A sleep suspends the whole call stack (the build's ASYNCIFY), so that
-// the browser runs between frames; page.js is reached only through the handful of calls
-// declared here.
+// sink is the page's picture and sound and whose pacing is the worklet's queue. At its
+// turn it takes the keys the page has queued, stands still while the page holds it
+// (paused, or hidden without sound), and, while the PC is ahead, sleeps. A sleep suspends
+// the whole call stack (the build's ASYNCIFY), so that the browser runs between frames:
+// it draws the frame the PC last showed at its own refresh. page.js is reached only
+// through the handful of calls declared here.
 #include <emscripten.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "data/message.h"
+#include "data/message_check.h"
+#include "data/module.h"
 #include "host/run/pacing.h"
 #include "host/run/run.h"
 #include "host/run/sink.h"
@@ -25,43 +30,82 @@ namespace host {
 namespace {
 
 // clang-format off
-EM_JS(void, page_show_frame, (const std::uint8_t* rgba, std::size_t bytes, double number,
+// The frame's pixel values (0-15), and the 16 colours they show as 8-bit RGB.
+EM_JS(void, page_show_frame, (const std::uint8_t* pixels, const Rgb8* colours, double number,
                               double seconds), {
-    Module.page.showFrame(HEAPU8.subarray(rgba, rgba + bytes), number, seconds);
+    Module.page.showFrame(pixels, colours, number, seconds);
 });
-EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count), {
-    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+// The sound up to clock time `until`, in seconds.
+EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count, double until), {
+    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), until);
 });
 // Samples handed to the worklet and not yet played; negative while no sound runs.
 EM_JS(double, page_sound_queued, (), { return Module.page.soundQueued(); });
 // The next port code the page queued from a key event; negative when there is none.
 EM_JS(int, page_take_key, (), { return Module.page.takeKey(); });
+// 1 while the page holds the program still; 2 when it wants the run over at once, to
+// start another.
+EM_JS(int, page_hold, (), { return Module.page.hold(); });
 EM_JS(void, page_fault, (const char* what), { Module.page.fault(UTF8ToString(what)); });
-EM_JS(void, page_place_screen, (int x, int y, int width, int height, int canvas_width,
-                                int canvas_height), {
-    Module.page.placeScreen(x, y, width, height, canvas_width, canvas_height);
+EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
+    Module.page.placeScreen(x, y, width, height);
 });
 // clang-format on
 
 // The longest the browser waits for a turn while the PC runs without sleeping: behind its
 // pace, or unpaced. A turn costs about 5 ms however short the sleep (timer clamping), so
-// turns are spaced out, not taken every frame.
-constexpr double kTurnInterval = 0.05;
+// turns are spaced out, not taken every frame: ten a second leave the PC 95% of the time.
+constexpr double kTurnInterval = 0.1;
+// How often a held program looks whether it may go on.
+constexpr unsigned kHeldWakeMs = 50;
+// The page wakes at most this often while it keeps to the sound: each turn costs the
+// browser a timer and the unwinding and rewinding of the program's stack, so it runs three
+// frames a turn and keeps that much more sound queued in the worklet. Every frame goes to
+// the page as it is made, and the page shows each at the moment its sound is heard.
+constexpr double kShortestSleep = 0.045;
+constexpr std::size_t kMoreQueued = machine::kSampleRate * 55 / 1000;
+// Sound is posted to the worklet a turn at a time, or once this much is waiting.
+constexpr std::size_t kPostAt = machine::kSampleRate * 30 / 1000;
+
+enum Hold { kGo = 0, kHeld = 1, kStop = 2 };
+
+// The run ended from the page, not by the program.
+struct Stopped {};
+
+double host_now() { return emscripten_get_now() / 1000.0; }
+
+class Picture {
+public:
+    void show(const machine::Frame& frame) {
+        colours_ = shown_colours(frame);
+        page_show_frame(frame.pixels.data(), colours_.data(), static_cast<double>(frame.number),
+                        machine::cycles_to_seconds(frame.retrace_cycle));
+    }
+
+private:
+    std::array<Rgb8, 16> colours_{};
+};
 
 class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
 public:
     FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced) {
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
-        if (escape_at >= 0.0)
-            run_.press_at(machine::seconds_to_cycles(escape_at), platform::keyboard::kEscape);
+        if (escape_at >= 0.0) {
+            escape_at_ = machine::seconds_to_cycles(escape_at);
+            run_.press_at(escape_at_, platform::keyboard::kEscape);
+        }
         run_.add(*this);
         run_.set_pacing(this);
+        // Unpaced, no sound is played, and the program never starts the chip's timers, so
+        // nothing it sees needs the synthesizer: a third of the run's time, saved.
+        if (unpaced_) run_.pc().opl2().set_synthesis(false);
     }
 
     int run() {
         const int code = run_.run().return_code;
-        // The last frame stays on the page.
-        if (frame_) show(*frame_);
+        post_sound();  // the shut-down's last sound
+        // Unpaced, the last frame stays on the page.
+        if (last_) picture_.show(*last_);
         return code;
     }
 
@@ -69,58 +113,112 @@ private:
     // Unpaced, the sound would come far faster than it can be played: none is kept.
     unsigned takes() const override { return unpaced_ ? kRetraces : kSamples; }
 
-    void on_retrace(const machine::ShownFrame& shown) override { frame_ = &shown.frame(); }
+    // Paced, every frame goes to the page. Unpaced, one at each turn, and, once the end
+    // may be near, every one, so that the last stays on the page; the rest would cost a
+    // tenth of the run's time to make from the planes.
+    void on_retrace(const machine::ShownFrame& shown) override {
+        shown_ = &shown;
+        sound_until_ = machine::cycles_to_seconds(shown.retrace_cycle());
+        if (!unpaced_) picture_.show(shown.frame());
+        if (unpaced_ && shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
+    }
 
-    // Sound made while none runs (before the page may start it) is dropped: played late it
-    // would only put the picture behind.
+    // The page starts the run once its sound plays, so the first sample is the song's
+    // first; sound made while none runs (it failed, or is not allowed) is dropped.
     void on_samples(std::span<const std::int16_t> samples) override {
-        if (page_sound_queued() >= 0.0) page_play(samples.data(), samples.size());
+        if (page_sound_queued() < 0.0) return;
+        pending_.insert(pending_.end(), samples.begin(), samples.end());
+        if (pending_.size() >= kPostAt) post_sound();
+    }
+
+    void post_sound() {
+        if (pending_.empty()) return;
+        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size(), sound_until_);
+        pending_.clear();
     }
 
     void pace() override {
-        for (int code; (code = page_take_key()) >= 0;) run_.press(static_cast<std::uint8_t>(code));
+        for (int code; (code = page_take_key()) >= 0;) {
+            run_.press(static_cast<std::uint8_t>(code));
+            escape_at_ = 0;  // any key may be the one that ends it
+        }
+        if (hold() == kHeld) {
+            run_.set_halted(true);
+            return;
+        }
         if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
         if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
     }
-    // The page has no pause yet.
-    void wait_halted() override { sleep(0.1); }
+
+    void wait_halted() override {
+        emscripten_sleep(kHeldWakeMs);
+        if (hold() != kHeld) {
+            run_.set_halted(false);
+            // The clock's pace starts afresh rather than racing through the time held.
+            pacer_.restart();
+        }
+    }
+
+    int hold() {
+        const int hold = page_hold();
+        if (hold == kStop) throw Stopped{};
+        return hold;
+    }
 
     // The pacing's questions: the worklet, the clock, a sleep.
     SoundQueue sound() override {
         const double queued = page_sound_queued();
         if (queued < 0.0) return {};
-        return {SoundQueue::State::playing, static_cast<std::size_t>(queued)};
+        const std::size_t all = static_cast<std::size_t>(queued) + pending_.size();
+        return {SoundQueue::State::playing, all > kMoreQueued ? all - kMoreQueued : 0};
     }
 
-    double host_seconds() override { return emscripten_get_now() / 1000.0; }
+    double host_seconds() override { return host_now(); }
 
     void sleep(double seconds) override {
-        show(*frame_);
-        emscripten_sleep(static_cast<unsigned>(seconds * 1000.0));
-        last_turn_ = host_seconds();
-    }
-
-    void show(const machine::Frame& frame) {
-        const std::array<Rgb8, 16> colours = shown_colours(frame);
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-            const Rgb8 c = colours[frame.pixels[i] & 15];
-            rgba_[4 * i] = c.r;
-            rgba_[4 * i + 1] = c.g;
-            rgba_[4 * i + 2] = c.b;
-            rgba_[4 * i + 3] = 0xFF;
+        post_sound();
+        if (unpaced_) {
+            last_ = &shown_->frame();
+            picture_.show(*last_);
         }
-        page_show_frame(rgba_.data(), rgba_.size(), static_cast<double>(frame.number),
-                        machine::cycles_to_seconds(frame.retrace_cycle));
+        // On the clock, the PC is never ahead by more than its frame: its sleeps stay short.
+        const bool by_sound = page_sound_queued() >= 0.0;
+        const double slept =
+            by_sound && seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
+        emscripten_sleep(static_cast<unsigned>(slept * 1000.0));
+        last_turn_ = host_seconds();
     }
 
     Run run_;
     const bool unpaced_;
     Pacer pacer_;
-    const machine::Frame* frame_ = nullptr;
-    double last_turn_ = host_seconds();
-    std::vector<std::uint8_t> rgba_ =
-        std::vector<std::uint8_t>(machine::Frame::kWidth * machine::Frame::kHeight * 4);
+    Picture picture_;
+    machine::Cycles escape_at_ = ~machine::Cycles{0};
+    const machine::ShownFrame* shown_ = nullptr;
+    const machine::Frame* last_ = nullptr;
+    std::vector<std::int16_t> pending_;
+    double sound_until_ = 0.0;  // the clock time, in seconds, that the sound made reaches
+    double last_turn_ = host_now();
 };
+
+// Keeps the frame shown when the clock reaches its deadline.
+class StillSink final : public Sink {
+public:
+    void on_retrace(const machine::ShownFrame& shown) override { frame_ = shown.frame(); }
+    const machine::Frame& frame() const { return frame_; }
+
+private:
+    machine::Frame frame_{};
+};
+
+// The module and message of the runs to come; empty for the program's own.
+std::vector<std::uint8_t> g_module;
+std::vector<std::uint8_t> g_message;
+
+void use_inputs() {
+    data::use_module(g_module);
+    data::use_message(g_message);
+}
 
 }  // namespace
 
@@ -130,28 +228,64 @@ private:
 extern "C" {
 
 // One run of the program, from its loading to its DOS terminate; returns its return code,
-// or 1 if the virtual PC stopped. Unpaced, it runs as fast as it can; `escape_at`, when not
-// negative, is the clock time in seconds at which Esc is pressed.
+// -1 if the page stopped it, or -2 if the virtual PC stopped. Unpaced, it runs as fast as
+// it can; `escape_at`, when not negative, is the clock time in seconds at which Esc is
+// pressed.
 EMSCRIPTEN_KEEPALIVE int retrace_run(int unpaced, double escape_at) {
+    host::use_inputs();
     try {
         host::FrontEnd front_end(unpaced != 0, escape_at);
         return front_end.run();
+    } catch (const host::Stopped&) {
+        return -1;
     } catch (const machine::MachineFault& e) {
         host::page_fault(e.what());
-        return 1;
+        return -2;
     }
+}
+
+// The picture the program shows at clock time `seconds`, drawn on the page while no run
+// is going: the start screen's still.
+EMSCRIPTEN_KEEPALIVE void retrace_still(double seconds) {
+    host::use_inputs();
+    static host::Picture picture;
+    static host::StillSink still;
+    host::Run run;
+    run.add(still);
+    run.pc().opl2().set_synthesis(false);  // a picture, which nothing of the sound changes
+    run.set_deadline(machine::seconds_to_cycles(seconds));
+    try {
+        run.run();
+    } catch (const machine::DeadlinePassed&) {
+    } catch (const machine::MachineFault& e) {
+        host::page_fault(e.what());
+        return;
+    }
+    picture.show(still.frame());
+}
+
+// The module and message of the next runs, already checked; no bytes for the program's own.
+EMSCRIPTEN_KEEPALIVE void retrace_use_module(const std::uint8_t* bytes, std::size_t size) {
+    host::g_module.assign(bytes, bytes + size);
+}
+EMSCRIPTEN_KEEPALIVE void retrace_use_message(const std::uint8_t* bytes, std::size_t size) {
+    host::g_message.assign(bytes, bytes + size);
+}
+
+// The text the program types by its own message, for the picture's description.
+EMSCRIPTEN_KEEPALIVE const char* retrace_embedded_message() {
+    static const std::string text = data::plain_message(data::embedded_message());
+    return text.c_str();
 }
 
 // The chip's own rate, which the page asks its audio context for.
 EMSCRIPTEN_KEEPALIVE int retrace_sample_rate() { return machine::kSampleRate; }
 
-// The picture's place in a tab of `width` x `height` device pixels, as the window lays it
-// out: the 4:3 rectangle for the canvas, and the canvas's own size, the frame scaled by
-// whole numbers to at least that rectangle, which the browser then filters down to it.
+// The picture's place in an area of `width` x `height` device pixels, as the window lays
+// it out: the largest 4:3 rectangle, centred.
 EMSCRIPTEN_KEEPALIVE void retrace_lay_out(int width, int height) {
     const host::PictureLayout l = host::layout_picture(width, height);
-    host::page_place_screen(l.x, l.y, l.width, l.height, machine::Frame::kWidth * l.scale_x,
-                            machine::Frame::kHeight * l.scale_y);
+    host::page_place_screen(l.x, l.y, l.width, l.height);
 }
 
 EMSCRIPTEN_KEEPALIVE int retrace_port_code(int usage, int pressed, int repeat) {

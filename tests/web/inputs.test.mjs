@@ -1,0 +1,162 @@
+// The user's own module and message, and the saves: a dropped module plays as the recorder
+// records it with --module, frame for frame; a message is checked as it is typed, with the
+// command line's own lines, and carried in the address; the saved WAV and VGM are the
+// recorder's bytes for the same module and message.
+import assert from 'node:assert/strict';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { basename, join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { downloaded, fasterModule, launchBrowser, openPage, pageState, record, servePage,
+         withTemporaryDirectory } from './support.mjs';
+
+let server, browser;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// A file dropped on the page's picture, as a file manager drops one.
+function drop(page, name, bytes) {
+    return page.evaluate((name, base64) => {
+        const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], name));
+        const target = document.getElementById('screen');
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+            target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }
+    }, name, Buffer.from(bytes).toString('base64'));
+}
+
+// The recorder's last frame for Esc at `seconds`, with these options: its number and PNG.
+async function recordersLastFrame(dir, seconds, options) {
+    const frames = join(dir, 'frames');
+    await mkdir(dir, { recursive: true });
+    await record(['--seconds', String(seconds), '--frames', frames, ...options]);
+    const rows = (await readFile(join(frames, 'frames.tsv'), 'utf8')).trim().split('\n');
+    const number = Number(rows.at(-1).split('\t')[0]);
+    const png = await readFile(join(frames, `frame-${String(number).padStart(6, '0')}.png`));
+    return { number, png: png.toString('base64') };
+}
+
+// Pixels of the page's picture (the 320 x 200 canvas it draws into) that differ from a PNG.
+function differingPixels(page, png) {
+    return page.evaluate(async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const reference = new OffscreenCanvas(320, 200).getContext('2d');
+        reference.drawImage(bitmap, 0, 0);
+        const expected = reference.getImageData(0, 0, 320, 200).data;
+        const shown = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+        let differing = 0;
+        for (let i = 0; i < expected.length; i += 4) {
+            if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) ++differing;
+        }
+        return differing;
+    }, png);
+}
+
+test('a dropped module plays as --module records it, frame for frame', async () => {
+    await withTemporaryDirectory(async (dir) => {
+        const module = await fasterModule(dir);
+        const expected = await recordersLastFrame(dir, 3, ['--module', module]);
+        const own = await recordersLastFrame(join(dir, 'own'), 3, []);
+        const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=3&renderer=2d`);
+        await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
+        await drop(page, basename(module), await readFile(module));
+        await page.waitForFunction(() => window.retrace.runs === 2, { timeout: 60_000 });
+        const state = await pageState(page);
+        assert.equal(state.inputs.module, 'faster.mod');
+        assert.equal(state.code, 0);
+        assert.equal(state.frame, expected.number);
+        await page.waitForFunction((n) => window.retrace.frame === n, { timeout: 5_000 }, expected.number);
+        await new Promise((resolve) => setTimeout(resolve, 200));  // drawn at the next refresh
+        assert.equal(await differingPixels(page, expected.png), 0);
+        assert.notEqual(expected.png, own.png, 'the module changes what is shown');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+});
+
+test('a module that fails the checks is refused with the command line\'s lines, and the demo plays on', async () => {
+    const { page, errors } = await openPage(browser, `${server.url}?autostart`);
+    await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
+    const broken = new Uint8Array(400);  // no header: every field wrong
+    await drop(page, 'broken.mod', broken);
+    await page.waitForFunction(() => document.getElementById('inputs').open, { timeout: 10_000 });
+    const text = await page.$eval('#inputs-errors', (e) => e.textContent);
+    assert.match(text, /^broken\.mod is not a valid module \(\d+ errors?\):\n {2}\S/);
+    const state = await pageState(page);
+    assert.equal(state.inputs.module, null);
+    assert.equal(state.runs, 0, 'the run was not ended');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a message is checked as it is typed, named as the command line names it, and carried in the address', async () => {
+    const { page, errors } = await openPage(browser, `${server.url}?autostart`);
+    await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
+    await page.mouse.move(300, 300);
+    await page.click('#choose');
+    await page.type('#message-text', 'Hi there');
+    await page.waitForFunction(() => document.getElementById('inputs-errors').textContent !== '', { timeout: 10_000 });
+    assert.equal(await page.$eval('#inputs-errors', (e) => e.textContent),
+                 'message is not a valid message (1 error):\n  message:1:1: \'H\' has no glyph; the font has no capitals: write \'h\'');
+    await page.$eval('#message-text', (e) => { e.value = ''; });
+    await page.type('#message-text', 'hi there!\nsecond row');
+    await page.waitForFunction(() => document.getElementById('inputs-errors').textContent === '', { timeout: 10_000 });
+    await page.click('#play-message');
+    await page.waitForFunction(() => window.retrace.inputs.message !== null && window.retrace.running, { timeout: 10_000 });
+    const address = new URL(page.url());
+    assert.equal(address.searchParams.get('message'), 'hi there!\nsecond row');
+    assert.match(await page.$eval('#screen', (e) => e.getAttribute('aria-label')), /“hi there! second row”/);
+
+    // The address shared: the same message, typed from the start.
+    const shared = await browser.newPage();
+    address.searchParams.delete('autostart');
+    await shared.goto(address.href);
+    await shared.waitForFunction(() => window.retrace.inputs.message !== null, { timeout: 20_000 });
+    assert.equal((await pageState(shared)).inputs.message, 'hi there!\nsecond row');
+    await shared.close();
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('the saved WAV and VGM are the recorder\'s bytes, for its own song and for a module and message of ours', async () => {
+    await withTemporaryDirectory(async (dir) => {
+        const module = await fasterModule(dir);
+        const message = join(dir, 'message');
+        await writeFile(message, 'a message\nof ours');
+        const cases = [
+            { what: 'the demo\'s own', options: [], page: `${server.url}?autostart` },
+            { what: 'a module and a message', options: ['--module', module, '--message', message],
+              page: `${server.url}?autostart&message=${encodeURIComponent('a message\nof ours')}`, drop: module },
+        ];
+        for (const c of cases) {
+            await record([...c.options, '--wav', join(dir, 'song.wav'), '--vgm', join(dir, 'song.vgm')]);
+            const { page, errors } = await openPage(browser, c.page);
+            await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
+            if (c.drop) {
+                await drop(page, basename(c.drop), await readFile(c.drop));
+                await page.waitForFunction(() => window.retrace.inputs.module !== null && window.retrace.running,
+                                           { timeout: 20_000 });
+            }
+            for (const format of ['wav', 'vgm']) {
+                await page.mouse.move(300, 300);
+                const saved = await downloaded(page, dir, () => page.click(`#save-${format}`), 120_000);
+                assert.equal(saved.name, `${c.drop ? 'faster' : 'retrace'}.${format}`, c.what);
+                const expected = await readFile(join(dir, `song.${format}`));
+                assert.equal(saved.bytes.length, expected.length, `${c.what}: ${format}'s length`);
+                assert.ok(saved.bytes.equals(expected), `${c.what}: ${format}'s bytes`);
+            }
+            assert.equal((await pageState(page)).running, true, 'the demo ran on meanwhile');
+            assert.deepEqual(errors, []);
+            await page.close();
+        }
+    });
+});
