@@ -1,6 +1,6 @@
 // A WAV file of signed 16-bit samples, mono or stereo, streamed block by block into an
-// OutputFile or a byte vector (the page's saves). finish() completes the file's header; committing the
-// OutputFile stays with its owner, as for every other writer here.
+// OutputFile or a byte vector (the page's saves). finish() completes the file's header;
+// committing the OutputFile stays with its owner, as for every other writer here.
 //
 // The bytes are those libsndfile writes for the same sound and tags, as the recorder's files
 // were first made, so that its files keep their digests:
