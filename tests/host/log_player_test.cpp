@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/formats/vgm_log.h"
+#include "machine/opl2/voices.h"
 
 namespace {
 
@@ -189,6 +190,28 @@ TEST(LogPlayer, ASeekLandsOnTheSamplesAPlayThroughMakesThere) {
     }
     player.seek(10'000'000);
     EXPECT_TRUE(player.ended());
+}
+
+TEST(LogPlayer, AMutedChannelStaysUnheardAcrossSeeksAndNothingElseChanges) {
+    const Bytes file = vgm(looped());
+    const host::VgmLog log(file);
+    const auto whole = play(log, {.loops = 3, .fade = 0});
+    // Channel 1 alone is keyed afresh at each turn of the loop: without it, the rest.
+    const auto heard =
+        static_cast<machine::opl2::VoiceMask>(machine::opl2::kAllVoices & ~(1u << 1));
+    host::LogPlayer muted(log, {.loops = 3, .fade = 0});
+    muted.set_heard(heard);
+    std::vector<std::int16_t> first(30'000), again(30'000);
+    muted.seek(20'000);
+    ASSERT_EQ(muted.render(first), first.size());
+    EXPECT_NE(first, std::vector<std::int16_t>(whole.begin() + 20'000, whole.begin() + 50'000));
+    muted.seek(20'000);
+    ASSERT_EQ(muted.render(again), again.size());
+    EXPECT_EQ(again, first) << "the mute is lost with a seek";
+    // Heard again, the player plays on as if never muted.
+    muted.set_heard(machine::opl2::kAllVoices);
+    ASSERT_EQ(muted.render(again), again.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), whole.begin() + 50'000));
 }
 
 TEST(LogPlayer, ALogOfTwoChipsPlaysTheFirstLeftAndTheSecondRight) {

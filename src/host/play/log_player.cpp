@@ -104,20 +104,31 @@ void LogPlayer::seek(std::uint64_t target) {
     if (const std::optional<std::uint64_t> end = length()) target = std::min(target, *end);
     const std::size_t k =
         std::min<std::size_t>(static_cast<std::size_t>(target / kKeepEvery), kept_.size() - 1);
-    if (target < state_.position || kept_[k].position > state_.position) {
-        state_ = kept_[k];
-        state_.synths[0].set_voice_output(voices_);
-    }
+    if (target < state_.position || kept_[k].position > state_.position) state_ = kept_[k];
+    // What is passed over is neither heard nor watched.
+    state_.synths[0].set_voice_output(nullptr);
+    for (machine::opl2::Synth& synth : state_.synths) synth.set_heard(machine::opl2::kAllVoices);
     std::vector<std::int16_t> skipped(4096 * channels());
     while (state_.position < target) {
         const auto frames =
             static_cast<std::size_t>(std::min<std::uint64_t>(target - state_.position, 4096));
         if (render(std::span(skipped.data(), frames * channels())) == 0) break;
     }
+    state_.synths[0].set_voice_output(voices_);
+    set_heard(heard_);
+}
+
+void LogPlayer::set_heard(machine::opl2::VoiceMask heard) {
+    heard_ = heard;
+    for (machine::opl2::Synth& synth : state_.synths) synth.set_heard(heard);
 }
 
 void LogPlayer::look_ahead(std::uint64_t frames) {
-    if (!scout_ || scout_->position < kept_.back().position) scout_ = kept_.back();
+    if (!scout_ || scout_->position < kept_.back().position) {
+        scout_ = kept_.back();
+        for (machine::opl2::Synth& synth : scout_->synths)
+            synth.set_heard(machine::opl2::kAllVoices);
+    }
     std::vector<std::int16_t> unheard(4096 * channels());
     while (frames > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096));

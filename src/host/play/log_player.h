@@ -69,6 +69,9 @@ public:
         voices_ = voices;
         state_.synths[0].set_voice_output(voices);
     }
+    // The voices heard, of every chip (machine/opl2/voices.h): the others are left out of
+    // what render() gives, and nothing else changes, the chips' state least of all.
+    void set_heard(machine::opl2::VoiceMask heard);
 
     // A state is kept this often, in chip samples: a seek to where the play or its look
     // ahead has been re-renders at most this much (about 3 ms of work at the synthesizer's
@@ -104,6 +107,7 @@ private:
     std::optional<State> scout_;  // the look ahead's
     std::vector<std::int16_t> scratch_[2];
     machine::opl2::VoiceSamples* voices_ = nullptr;
+    machine::opl2::VoiceMask heard_ = machine::opl2::kAllVoices;
 };
 
 }  // namespace host

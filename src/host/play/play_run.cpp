@@ -15,6 +15,8 @@ bool PlayRun::open_from(std::size_t from, int step) {
         try {
             auto opened = std::make_unique<LogFile>(open_log(logs_[i], errors_));
             player_ = std::make_unique<LogPlayer>(*opened->log, options_);
+            player_->set_voice_output(voices_);
+            player_->set_heard(heard_);
             current_ = std::move(opened);
             index_ = i;
             ++played_;
@@ -86,5 +88,15 @@ void PlayRun::seek_by(double seconds) {
 }
 
 void PlayRun::set_forever(bool forever) { player_->set_forever(forever); }
+
+void PlayRun::set_voice_output(machine::opl2::VoiceSamples* voices) {
+    voices_ = voices;
+    if (player_) player_->set_voice_output(voices);
+}
+
+void PlayRun::set_heard(machine::opl2::VoiceMask heard) {
+    heard_ = heard;
+    if (player_) player_->set_heard(heard);
+}
 
 }  // namespace host

@@ -61,6 +61,10 @@ public:
     void restart();
     // Seconds on (or back, when negative) in the log playing, from where it is.
     void seek_by(double seconds);
+    // The first chip's voices of every log played, appended as they are made (LogPlayer).
+    void set_voice_output(machine::opl2::VoiceSamples* voices);
+    // The voices heard from now on, of every log (LogPlayer::set_heard).
+    void set_heard(machine::opl2::VoiceMask heard);
     // The log playing loops for ever, with no fade, until the next log begins.
     void set_forever(bool forever);
     bool forever() const { return player_->forever(); }
@@ -87,6 +91,8 @@ private:
     std::size_t index_ = 0;
     std::unique_ptr<LogFile> current_;
     std::unique_ptr<LogPlayer> player_;
+    machine::opl2::VoiceSamples* voices_ = nullptr;
+    machine::opl2::VoiceMask heard_ = machine::opl2::kAllVoices;
     unsigned played_ = 0;
     bool stopped_ = false;
     bool halted_ = false;

@@ -12,11 +12,16 @@
 #include "host/io/errors.h"
 #include "host/play/play_run.h"
 #include "host/play/playlist.h"
+#include "host/run/mute.h"
 #include "host/run/pacing.h"
+#include "host/view/chip_view.h"
+#include "host/view/inks.h"
+#include "host/view/player_view.h"
 #include "host/window/audio_ring.h"
 #include "host/window/device_pacing.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
+#include "host/window/sdl_keys.h"
 #include "host/window/sdl_window.h"
 
 namespace host {
@@ -38,7 +43,7 @@ std::string clock_text(std::uint64_t frames) {
 }
 
 // The player in the window: its sound through the device, which paces it; its picture the
-// sound's two sides drawn over the last 20 ms.
+// log's tag and the chip's channels, with their notes, envelopes and scopes.
 class PlayerFrontEnd final : public PlaySink, public Pacing, DevicePacing {
 public:
     PlayerFrontEnd(PlayRun& run, Window& window, std::unique_ptr<AudioOutput> audio,
@@ -46,10 +51,7 @@ public:
         : DevicePacing(std::move(audio), ring, 2), run_(run), window_(window) {
         run_.add(*this);
         run_.set_pacing(this);
-        frame_->colours[0] = {0, 0, 0};
-        frame_->colours[1] = {20, 20, 28};
-        frame_->colours[2] = {16, 56, 63};
-        frame_->colours[3] = {63, 48, 16};
+        run_.set_voice_output(&voices_);
     }
 
     // Lets what is queued play out, as a player does when its list ends.
@@ -62,53 +64,61 @@ public:
 private:
     void on_log(const PlayRun& run) override {
         const Gd3Tag& tag = run.log().log->tag();
-        title_ = tag.title.empty() ? run.path().filename().string() : tag.title;
-        if (!tag.game.empty()) title_ += " - " + tag.game;
+        info_.title = tag.title;
+        info_.game = tag.game;
+        info_.system = tag.system;
+        info_.author = tag.author;
+        info_.date = tag.date;
+        info_.file = run.path().filename().string();
+        info_.index = run.index();
+        info_.count = run.count();
+        // A new log, or a seek: the scopes start afresh.
+        watch_.forget_voices();
+        for (auto& voice : voices_) voice.clear();
     }
 
     void on_samples(std::span<const std::int16_t> frames) override {
         if (has_sound()) ring().push(frames);
-        const std::size_t keep = std::min(frames.size(), recent_.size());
-        std::copy(recent_.begin() + static_cast<std::ptrdiff_t>(keep), recent_.end(),
-                  recent_.begin());
-        std::copy(frames.end() - static_cast<std::ptrdiff_t>(keep), frames.end(),
-                  recent_.end() - static_cast<std::ptrdiff_t>(keep));
     }
 
     void on_frame(const PlayRun& run) override {
+        // The registers as the log has written them: those that changed are this frame's.
+        const std::array<std::uint8_t, 256>& registers = run.player().registers(0);
+        for (unsigned reg = 0; reg < registers.size(); ++reg)
+            if (registers[reg] != watch_.state().registers[reg])
+                watch_.on_write(static_cast<std::uint8_t>(reg), registers[reg]);
+        if (!voices_[0].empty()) watch_.on_voices(voices_);
+        for (auto& voice : voices_) voice.clear();
+        watch_.end_frame(run.player().synth(0));
         draw(run);
-        window_.present(*frame_);
         show_title(run);
     }
 
-    // The last 20 ms of each side, left above right, and how far the log has come.
+    // The chip's channels at the window's full size: one image pixel to a window pixel,
+    // or two on a large screen, for the font's sake.
     void draw(const PlayRun& run) {
-        using machine::Frame;
-        std::fill(frame_->pixels.begin(), frame_->pixels.end(), std::uint8_t{0});
-        const std::size_t frames = recent_.size() / 2;
-        for (int side = 0; side < 2; ++side) {
-            const int middle = 50 + side * 90;
-            for (int x = 0; x < Frame::kWidth; ++x) frame_->pixels[middle * Frame::kWidth + x] = 1;
-            for (int x = 0; x < Frame::kWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(x) * frames / Frame::kWidth;
-                const int y = middle - recent_[2 * i + static_cast<std::size_t>(side)] * 40 / 32768;
-                frame_->pixels[static_cast<std::size_t>(y * Frame::kWidth + x)] = 2;
-            }
-        }
+        const auto [width, height] = window_.size();
+        const int scale = width >= 1600 && height >= 1000 ? 2 : 1;
+        const int w = std::max(width / scale, 320), h = std::max(height / scale, 240);
+        if (!image_ || image_->width != w || image_->height != h)
+            image_ = std::make_unique<IndexedImage>(w, h);
+        info_.position = static_cast<double>(run.player().position()) / kChipRate;
         const std::optional<std::uint64_t> length = run.player().length();
-        const int done = length && *length > 0
-                             ? static_cast<int>(run.player().position() * Frame::kWidth / *length)
-                             : Frame::kWidth;
-        for (int y = 192; y < 196; ++y)
-            for (int x = 0; x < done; ++x)
-                frame_->pixels[static_cast<std::size_t>(y * Frame::kWidth + x)] = 3;
+        info_.length =
+            length ? std::optional<double>(static_cast<double>(*length) / kChipRate) : std::nullopt;
+        info_.paused = run.halted();
+        draw_player(info_, watch_.state(), *image_);
+        window_.show(*image_, palette_, scale);
     }
 
     void show_title(const PlayRun& run) {
         const std::optional<std::uint64_t> length = run.player().length();
-        std::string title = "retrace play: " + title_ + " (" + clock_text(run.player().position()) +
+        std::string title = "retrace play: " + (info_.title.empty() ? info_.file : info_.title) +
+                            " (" + clock_text(run.player().position()) +
                             (length ? " / " + clock_text(*length) : " / looping") + ")";
         if (run.halted()) title += " (paused)";
+        if (const std::string muted = muted_line(muted_); !muted.empty())
+            title += " (" + muted + ")";
         if (title != shown_title_) window_.set_title(shown_title_ = title);
     }
 
@@ -131,7 +141,12 @@ private:
         }
         if (event.type != SDL_KEYDOWN) return;
         const SDL_Keysym key = event.key.keysym;
-        const double step = (key.mod & KMOD_SHIFT) != 0 ? 30.0 : 5.0;
+        const bool shift = (key.mod & KMOD_SHIFT) != 0;
+        const double step = shift ? 30.0 : 5.0;
+        if (const int channel = channel_of_key(key.scancode); channel >= -1) {
+            set_muted(muted_after(muted_, channel, shift));
+            return;
+        }
         switch (key.scancode) {
             case SDL_SCANCODE_ESCAPE: run_.stop(); break;
             case SDL_SCANCODE_SPACE: set_paused(!run_.halted()); break;
@@ -145,12 +160,26 @@ private:
             case SDL_SCANCODE_F12: take_screenshot(); break;
             default: return;
         }
+        redraw();
+    }
+
+    void set_muted(std::uint16_t channels) {
+        muted_ = channels;
+        watch_.set_muted(channels);
+        run_.set_heard(machine::opl2::kAllVoices & ~machine::opl2::voices_of_channels(channels));
+        redraw();
+    }
+
+    // A key's effect shown at once, paused or not.
+    void redraw() {
+        draw(run_);
         show_title(run_);
     }
 
     void take_screenshot() {
+        if (!image_) return;
         try {
-            save_screenshot(encode_png(*frame_, kScreenshotShape), ".");
+            save_screenshot(encode_png(*image_, palette_, ink::kCount), ".");
         } catch (const HostError& e) {
             std::fprintf(stderr, "retrace: no screenshot: %s\n", e.what());
         }
@@ -165,9 +194,12 @@ private:
     PlayRun& run_;
     Window& window_;
     Pacer pacer_;
-    std::unique_ptr<machine::Frame> frame_ = std::make_unique<machine::Frame>();
-    std::vector<std::int16_t> recent_ = std::vector<std::int16_t>(2 * kChipRate / 50);
-    std::string title_;
+    machine::opl2::VoiceSamples voices_;
+    ChipWatch watch_;
+    PlayerInfo info_;
+    std::uint16_t muted_ = 0;  // bit c: chip channel c
+    const Palette palette_ = panel_palette({});
+    std::unique_ptr<IndexedImage> image_;
     std::string shown_title_;
 };
 

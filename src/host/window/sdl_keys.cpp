@@ -14,4 +14,9 @@ std::uint8_t port_code(const SDL_KeyboardEvent& event) {
                      event.repeat != 0);
 }
 
+int channel_of_key(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return code - SDL_SCANCODE_1;
+    return code == SDL_SCANCODE_0 ? -1 : -2;
+}
+
 }  // namespace host

@@ -147,6 +147,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+    if (image_) SDL_DestroyTexture(image_);
     if (panel_) SDL_DestroyTexture(panel_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -205,6 +206,35 @@ void Window::narrow() {
     int width, height;
     SDL_GetWindowSize(window_, &width, &height);
     if (width > by) SDL_SetWindowSize(window_, width - by, height);
+}
+
+std::pair<int, int> Window::size() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    return {width, height};
+}
+
+void Window::show(const IndexedImage& image, const Palette& palette, int scale) {
+    const int width = image.width * scale, height = image.height * scale;
+    if (!image_ || width != image_width_ || height != image_height_) {
+        if (image_) SDL_DestroyTexture(image_);
+        image_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
+        image_width_ = width;
+        image_height_ = height;
+        if (!image_) return;
+    }
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(image_, nullptr, &pixels, &pitch) != 0) return;
+    draw_scaled(image, palette, scale, pixels, pitch, width, height);
+    SDL_UnlockTexture(image_);
+    const auto [columns, rows] = size();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{(columns - width) / 2, (rows - height) / 2, width, height};
+    SDL_RenderCopy(renderer_, image_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
 }
 
 void Window::present(const machine::Frame& frame, const IndexedImage* panel,

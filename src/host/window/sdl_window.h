@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "host/view/canvas.h"
 #include "host/view/picture_layout.h"
@@ -39,6 +40,11 @@ public:
     // With a panel, the panel beside the picture (layout_inspected).
     void present(const machine::Frame& frame, const IndexedImage* panel = nullptr,
                  const Palette* palette = nullptr);
+    // An image of the window's own shape, `scale` times its size, in the middle of the
+    // window on black.
+    void show(const IndexedImage& image, const Palette& palette, int scale);
+    // The window's size in its renderer's pixels.
+    std::pair<int, int> size() const;
     void toggle_full_screen();
     // A window of its own size (not full screen, not maximised) grows wider by `pixels`,
     // as far as the display lets it, or narrower again by what it grew.
@@ -52,6 +58,8 @@ private:
     SDL_Texture* picture_ = nullptr;  // the picture at its rectangle's size
     SDL_Texture* panel_ = nullptr;    // the panel at its scale
     int panel_scale_ = 0;
+    SDL_Texture* image_ = nullptr;  // an image show()n, at its scale
+    int image_width_ = 0, image_height_ = 0;
     int widened_by_ = 0;
     PictureLayout layout_{};
     std::unique_ptr<PictureScaler> scaler_;

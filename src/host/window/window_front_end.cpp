@@ -12,6 +12,7 @@
 #include "host/io/errors.h"
 #include "host/run/inspector.h"
 #include "host/run/keys.h"
+#include "host/run/mute.h"
 #include "host/run/pacing.h"
 #include "host/run/run.h"
 #include "host/run/sink.h"
@@ -38,12 +39,6 @@ constexpr double kNoteSeconds = 2.0;
 constexpr int kPausedWakeMs = 100;
 
 enum class Hotkey { none, full_screen, screenshot, pause, mute, inspector, channel };
-
-// The chip channel of a key of the number row: 1-9 for channels 0-8, and 0 for all.
-int channel_of_key(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return code - SDL_SCANCODE_1;
-    return code == SDL_SCANCODE_0 ? -1 : -2;
-}
 
 Hotkey hotkey(const SDL_Keysym& key) {
     if (channel_of_key(key.scancode) > -2) return Hotkey::channel;
@@ -185,19 +180,9 @@ private:
         }
     }
 
-    // 1-9 mute a channel or hear it again, Shift with them hears that channel alone, 0
-    // hears them all.
     void mute_channels(const SDL_Keysym& key) {
-        const int channel = channel_of_key(key.scancode);
-        constexpr std::uint16_t kAll = (1u << machine::opl2::kChannels) - 1;
-        std::uint16_t muted = run_.muted();
-        if (channel < 0)
-            muted = 0;
-        else if ((key.mod & KMOD_SHIFT) != 0)
-            muted = static_cast<std::uint16_t>(kAll & ~(1u << channel));
-        else
-            muted = static_cast<std::uint16_t>(muted ^ (1u << channel));
-        run_.set_muted(muted);
+        run_.set_muted(
+            muted_after(run_.muted(), channel_of_key(key.scancode), (key.mod & KMOD_SHIFT) != 0));
     }
 
     void take_screenshot() {
