@@ -51,6 +51,7 @@ public:
                  &scale_}};
     }
     bool asked() const override { return path_.has_value(); }
+    bool shows_pictures() const override { return true; }
     void check() const override {
         refuse_orphan(!scale_.empty(), asked(), "--frames-scale", "--frames");
         shape();

@@ -79,6 +79,8 @@ public:
     virtual ~OutputKind() = default;
     virtual std::vector<OutputOption> options() = 0;
     virtual bool asked() const = 0;
+    // It shows the picture, and with --inspect the panel beside it.
+    virtual bool shows_pictures() const { return false; }
     // What the options alone can tell (an option that shapes an output not asked for, a
     // value out of range); throws UsageError.
     virtual void check() const {}

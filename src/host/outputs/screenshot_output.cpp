@@ -94,6 +94,7 @@ public:
                  &requests_}};
     }
     bool asked() const override { return !requests_.empty(); }
+    bool shows_pictures() const override { return true; }
     void check() const override {
         for (const std::string& request : requests_) parse(request);
     }

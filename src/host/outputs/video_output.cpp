@@ -52,6 +52,7 @@ public:
                  &fps_}};
     }
     bool asked() const override { return path_.has_value(); }
+    bool shows_pictures() const override { return true; }
     void check() const override {
         refuse_orphan(fps_.has_value(), asked(), "--video-fps", "--video");
         if (fps_ && (*fps_ == 0 || *fps_ > kMaxVideoFps))

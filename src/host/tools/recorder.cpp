@@ -211,11 +211,8 @@ int record(const RecordOptions& options) {
     refuse_repeated_outputs(options);
     if (options.inspect) {
         bool pictures = false;
-        for (const auto& kind : options.outputs) {
-            const std::string name = kind->options().front().name;
-            if (name == "--frames" || name == "--screenshot" || name == "--video")
-                pictures = pictures || kind->asked();
-        }
+        for (const auto& kind : options.outputs)
+            pictures = pictures || (kind->asked() && kind->shows_pictures());
         if (!pictures)
             throw UsageError(
                 "--inspect puts the panel beside the picture of --frames, --screenshot or "
