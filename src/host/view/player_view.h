@@ -14,7 +14,7 @@ namespace host {
 struct PlayerInfo {
     // The log's GD3 tag; what it leaves empty is left out.
     std::string title, game, system, author, date;
-    std::string file;  // the log's file name
+    std::string file;                  // the log's file name
     std::size_t index = 0, count = 1;  // in the playlist, from 0
     double position = 0.0;             // seconds
     std::optional<double> length;      // none while the loop plays for ever

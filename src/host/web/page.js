@@ -5,7 +5,8 @@
 // (worker.js), on a second copy of the module, so that the demo plays on meanwhile.
 //
 // Query parameters: `autostart` skips the start screen (never with prefers-reduced-motion);
-// `message=TEXT` types TEXT instead of the demo's message. For tests and for measuring:
+// `message=TEXT` types TEXT instead of the demo's message; `inspect` starts with the
+// inspector's panel shown (F1). For tests and for measuring:
 // `unpaced` runs the PC as fast as it can, without sound, from the start; `esc=SECONDS`
 // presses Esc at that clock time; `renderer=2d` leaves WebGL out, `renderer=webgl2` takes it
 // even where it is drawn in software.
@@ -41,6 +42,9 @@ const state = (window.retrace = {
     held: false,  // the program standing still: paused, or hidden without sound
     renderer: null,
     inputs: { module: null, message: null },  // the names of the user's own, if any
+    // The inspector's panel: shown or not, on which page, and the frames it has drawn.
+    inspector: { shown: params.has('inspect'), page: 'live', drawn: 0 },
+    channels: 0,  // the chip's channels left unheard, bit c for channel c
     // The audio context's rate; samples posted to the worklet, arrived there, waiting there
     // and played; output samples played as silence for want of sound.
     sound: { state: 'none', rate: 0, posted: 0, received: 0, queued: 0, consumed: 0, starved: 0 },
@@ -68,6 +72,7 @@ state.renderer = picture.kind;
 picture.onDrawn = (frame) => {
     state.frame = frame.number;
     state.seconds = frame.seconds;
+    if (frame.panel >= 0) drawPanel(frame.panel);
     if (!favicon) makeFavicon();
 };
 
@@ -75,7 +80,8 @@ function layOut() {
     if (!module) return;
     const ratio = window.devicePixelRatio || 1;
     module._retrace_lay_out(Math.max(1, Math.round(stage.clientWidth * ratio)),
-                            Math.max(1, Math.round(stage.clientHeight * ratio)));
+                            Math.max(1, Math.round(stage.clientHeight * ratio)),
+                            state.inspector.shown ? 1 : 0);
 }
 new ResizeObserver(layOut).observe(stage);
 window.addEventListener('resize', layOut);
@@ -216,6 +222,78 @@ function forProgram(event) {
     return !within(event, 'button') || !['Enter', 'NumpadEnter', 'Space'].includes(event.code);
 }
 
+// The inspector's panel beside the picture, drawn by a module of its own that is fetched
+// the first time it is shown (panel.js). F1 and the Inspector control go, as the window's
+// F1 does, from no panel to its live page, to its registers, and back to none.
+let panel = null;  // a promise of the panel's drawing
+let panelDrawer = null;  // and the drawing, once it has come
+let panelSlot = -1;  // the state to draw once it comes
+function nextPanelPage() {
+    const inspector = state.inspector;
+    if (!inspector.shown) Object.assign(inspector, { shown: true, page: 'live' });
+    else if (inspector.page === 'live') inspector.page = 'registers';
+    else inspector.shown = false;
+    followPanel();
+}
+
+function followPanel() {
+    const { shown, page } = state.inspector;
+    $('panel').hidden = !shown;
+    setPressed($('inspect'), shown, !shown ? 'Inspector' : page === 'live' ? 'Registers' : 'Hide inspector');
+    if (shown && !panelDrawer) {
+        notice('Loading the inspector…');
+        loadPanelDrawer().then(() => {
+            if ($('notice').textContent === 'Loading the inspector…') notice('');
+        }, () => {});
+    }
+    panelDrawer?.setPage(page === 'registers' ? 1 : 0);
+    if (shown && panelSlot >= 0) drawPanel(panelSlot);
+    layOut();
+}
+
+function loadPanelDrawer() {
+    panel ??= import('./panel.js').then(({ loadPanel }) => loadPanel($('panel'), module)).then((drawer) => {
+        panelDrawer = drawer;
+        followPanel();
+        setChannels(state.channels);
+    }, (error) => {
+        panel = null;
+        state.inspector.shown = false;
+        followPanel();
+        notice(`The inspector could not be loaded: ${error.message}.`);
+        console.error('retrace: no inspector:', error);
+        throw error;
+    });
+    return panel;
+}
+
+function drawPanel(slot) {
+    panelSlot = slot;
+    if (!state.inspector.shown || !panelDrawer) return;
+    panelDrawer.draw(slot);
+    state.inspector.drawn += 1;
+}
+
+// The number row mutes, solos and hears again the chip's channels, by the module's rule.
+function keyChannel(code) {
+    const digit = /^Digit(\d)$/.exec(code);
+    return digit ? Number(digit[1]) - 1 : null;
+}
+// The panel says which are left unheard, and so do the title and a line over the picture,
+// in the panel's words, once its module has come.
+function setChannels(channels) {
+    state.channels = channels;
+    if (!panelDrawer) {
+        if (channels) loadPanelDrawer().catch(() => {});
+        return;
+    }
+    const line = panelDrawer.mutedLine(channels);
+    $('channels').textContent = line;
+    $('channels').hidden = line === '';
+    document.title = line ? `${kTitle} (${line})` : kTitle;
+}
+const kTitle = document.title;
+
 function onKey(event, pressed) {
     if (state.phase === 'start' || state.phase === 'loading') {
         // Enter or Space, on the Start control or anywhere; its release is kept from the run.
@@ -230,9 +308,15 @@ function onKey(event, pressed) {
     if (!pressed && gestureKeys.delete(event.code)) return;
     if (state.phase !== 'running' || chord(event)) return;
     // The window's own keys, where the browser leaves them to the page, from a control too.
-    if ((event.code === 'Pause' || event.code === 'KeyM') && !within(event, 'input, textarea, dialog, select')) {
+    const channel = keyChannel(event.code);
+    if ((event.code === 'Pause' || event.code === 'KeyM' || event.code === 'F1' || channel !== null) &&
+        !within(event, 'input, textarea, dialog, select')) {
         event.preventDefault();
-        if (pressed && !event.repeat) event.code === 'Pause' ? setPaused(!state.paused) : setMuted(!state.muted);
+        if (!pressed || event.repeat) return;
+        if (event.code === 'Pause') setPaused(!state.paused);
+        else if (event.code === 'KeyM') setMuted(!state.muted);
+        else if (event.code === 'F1') nextPanelPage();
+        else setChannels(module._retrace_muted_after(state.channels, channel, event.shiftKey ? 1 : 0));
         return;
     }
     if (!forProgram(event)) return;
@@ -315,9 +399,11 @@ function pressEscape() {
     setPaused(false);
 }
 
+// With the panel shown, the panel beside the picture, as the window's F12 saves them.
 let shots = 0;
 async function saveScreenshot() {
-    const blob = await screenshotPng(picture.pixels, picture.colours);
+    const inspected = state.inspector.shown && panelDrawer && panelSlot >= 0;
+    const blob = await (inspected ? panelDrawer.screenshot(picture.pixels) : screenshotPng(picture.pixels, picture.colours));
     download(blob, `retrace-${String(++shots).padStart(4, '0')}.png`);
 }
 
@@ -332,6 +418,7 @@ function download(blob, name) {
 }
 
 $('full-screen').addEventListener('click', toggleFullScreen);
+$('inspect').addEventListener('click', nextPanelPage);
 $('sound').addEventListener('click', () => setMuted(!state.muted));
 $('pause').addEventListener('click', () => setPaused(!state.paused));
 $('screenshot').addEventListener('click', saveScreenshot);
@@ -523,9 +610,21 @@ const page = {
         const ratio = window.devicePixelRatio || 1;
         picture.place(x / ratio, y / ratio, width / ratio, height / ratio, width, height);
     },
-    showFrame(pixels, colours, number, seconds) {
+    placePanel(x, y, scale) {
+        if (scale > 0) panelDrawer?.place(x, y, scale, window.devicePixelRatio || 1);
+    },
+    showFrame(pixels, colours, number, seconds, panelSlot) {
         picture.show(number, seconds, module.HEAPU8.subarray(pixels, pixels + 64000),
-                     module.HEAPU8.subarray(colours, colours + 48));
+                     module.HEAPU8.subarray(colours, colours + 48), panelSlot);
+    },
+    showPanel(slot) {
+        drawPanel(slot);
+    },
+    inspect() {
+        return state.inspector.shown ? 1 : 0;
+    },
+    muted() {
+        return state.channels;
     },
     play(samples, until) {
         state.sound.posted += samples.length;
@@ -706,7 +805,7 @@ async function load() {
         throw Object.assign(new Error('The demo could not be started: this browser refused its WebAssembly.'), { cause: error });
     }
     if (module._retrace_sample_rate() !== kChipRate) throw new Error('The demo could not be started: its module is not this page\'s.');
-    layOut();
+    followPanel();
     $('loading').hidden = true;
     const message = params.get('message');
     if (message !== null) {

@@ -1,0 +1,93 @@
+// The page's second module: the inspector's panel drawn by the code that draws it in the
+// window and the recorder, from the state that the page's own module keeps of each frame
+// (web_front_end.cpp), and the panel's words for the channels left unheard. The page
+// fetches it only when the panel or a channel's mute is first asked for, so that a first
+// visit carries none of the panel's text and drawing.
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/view/canvas.h"
+#include "host/view/chip_view.h"
+#include "host/view/inks.h"
+#include "host/view/inspected_picture.h"
+#include "host/view/panel.h"
+#include "machine/vga.h"
+
+namespace host {
+
+namespace {
+
+PanelState g_state;
+IndexedImage g_panel(kPanelWidth, kPanelHeight);
+std::vector<std::uint32_t> g_pixels;
+
+// draw_scaled's words are 0xAARRGGBB, which a little-endian memory holds as the bytes B, G,
+// R, A; a canvas wants R, G, B, A, which are the words of the palette with red and blue
+// exchanged.
+Palette canvas_order(Palette palette) {
+    for (Rgb8& c : palette) std::swap(c.r, c.b);
+    return palette;
+}
+
+}  // namespace
+
+}  // namespace host
+
+extern "C" {
+
+// Where the page puts the state to draw: `size` bytes, which must be the state's own size
+// (both modules are one build's); nullptr if they are not.
+EMSCRIPTEN_KEEPALIVE void* retrace_panel_input(std::size_t size) {
+    return size == sizeof(host::PanelState) ? &host::g_state : nullptr;
+}
+
+// The panel of the state put in, on its live page (0) or its registers (1), `scale` times
+// its size, as RGBA bytes, 800 x `scale` pixels a row.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_panel(int page, int scale) {
+    using namespace host;
+    if (scale < 1) scale = 1;
+    draw_panel(g_state, page == 1 ? PanelPage::registers : PanelPage::live, g_panel);
+    const int width = kPanelWidth * scale, height = kPanelHeight * scale;
+    g_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    draw_scaled(g_panel, canvas_order(panel_palette(g_state.machine.palette)), scale,
+                g_pixels.data(), std::ptrdiff_t{width} * 4, width, height);
+    return g_pixels.data();
+}
+
+// The panel last drawn beside the frame whose 64,000 pixel values are at `frame`, as the
+// window's F12 and the recorder's --inspect --screenshot save them: an image of palette
+// indices, described by five numbers: where its pixels are, its width and height, where
+// the palette's 8-bit RGB colours are and how many its pixels use.
+EMSCRIPTEN_KEEPALIVE const std::uintptr_t* retrace_inspected(const std::uint8_t* frame) {
+    using namespace host;
+    static std::unique_ptr<machine::Frame> shown = std::make_unique<machine::Frame>();
+    static IndexedImage image(kInspectedWidth, kInspectedHeight);
+    static Palette palette;
+    static std::uintptr_t described[5];
+    std::memcpy(shown->pixels.data(), frame, shown->pixels.size());
+    compose_inspected(*shown, g_panel, image);
+    palette = panel_palette(g_state.machine.palette);
+    described[0] = reinterpret_cast<std::uintptr_t>(image.pixels.data());
+    described[1] = kInspectedWidth;
+    described[2] = kInspectedHeight;
+    described[3] = reinterpret_cast<std::uintptr_t>(palette.data());
+    described[4] = ink::kCount;
+    return described;
+}
+
+// Which channels are left unheard, in the panel's words ("muted 2 5", "solo 3"); empty if
+// none.
+EMSCRIPTEN_KEEPALIVE const char* retrace_muted_line(int muted) {
+    static std::string line;
+    line = host::muted_line(static_cast<std::uint16_t>(muted));
+    return line.c_str();
+}
+
+}  // extern "C"
