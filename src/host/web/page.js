@@ -6,7 +6,8 @@
 //
 // Query parameters: `autostart` skips the start screen (never with prefers-reduced-motion);
 // `message=TEXT` types TEXT instead of the demo's message; `inspect` starts with the
-// inspector's panel shown (F1). For tests and for measuring:
+// inspector's panel shown (F1); `vgm=URL` plays the YM3812 log at URL, a file of this
+// page's own server, in the player. For tests and for measuring:
 // `unpaced` runs the PC as fast as it can, without sound, from the start; `esc=SECONDS`
 // presses Esc at that clock time; `renderer=2d` leaves WebGL out, `renderer=webgl2` takes it
 // even where it is drawn in software.
@@ -77,6 +78,7 @@ picture.onDrawn = (frame) => {
 };
 
 function layOut() {
+    if (state.mode === 'player') return playerSide?.then((side) => side.layOut());
     if (!module) return;
     const ratio = window.devicePixelRatio || 1;
     module._retrace_lay_out(Math.max(1, Math.round(stage.clientWidth * ratio)),
@@ -138,7 +140,7 @@ function openSound(rate) {
     return context.audioWorklet.addModule('sound_worklet.js').then(() => {
         const node = new AudioWorkletNode(context, 'retrace-sound', {
             numberOfInputs: 0,
-            outputChannelCount: [1],
+            outputChannelCount: [2],
             processorOptions: { sourceRate: rate },
         });
         node.port.onmessage = (event) => {
@@ -147,9 +149,10 @@ function openSound(rate) {
         };
         const gain = new GainNode(context, { gain: state.muted ? 0 : 1 });
         node.connect(gain).connect(context.destination);
-        sound = { context, gain, node };
+        sound = { context, gain, node, channels: 1 };
         context.onstatechange = () => {
             state.sound.state = context.state;
+            if (context.state === 'running') soundStarted();
             if (context.state === 'running' && $('notice').textContent === kAskForSound) notice('');
         };
         state.sound.state = context.state;
@@ -307,6 +310,10 @@ function onKey(event, pressed) {
     }
     if (!pressed && gestureKeys.delete(event.code)) return;
     if (state.phase !== 'running' || chord(event)) return;
+    if (state.mode === 'player') {
+        playerSide.then((side) => side.key(event, pressed));
+        return;
+    }
     // The window's own keys, where the browser leaves them to the page, from a control too.
     const channel = keyChannel(event.code);
     if ((event.code === 'Pause' || event.code === 'KeyM' || event.code === 'F1' || channel !== null) &&
@@ -403,7 +410,8 @@ function pressEscape() {
 let shots = 0;
 async function saveScreenshot() {
     const inspected = state.inspector.shown && panelDrawer && panelSlot >= 0;
-    const blob = await (inspected ? panelDrawer.screenshot(picture.pixels) : screenshotPng(picture.pixels, picture.colours));
+    const blob = await (state.mode === 'player' ? (await playerSide).screenshot()
+        : inspected ? panelDrawer.screenshot(picture.pixels) : screenshotPng(picture.pixels, picture.colours));
     download(blob, `retrace-${String(++shots).padStart(4, '0')}.png`);
 }
 
@@ -422,7 +430,7 @@ $('inspect').addEventListener('click', nextPanelPage);
 $('sound').addEventListener('click', () => setMuted(!state.muted));
 $('pause').addEventListener('click', () => setPaused(!state.paused));
 $('screenshot').addEventListener('click', saveScreenshot);
-$('end').addEventListener('click', pressEscape);
+$('end').addEventListener('click', () => (state.mode === 'player' ? playerSide.then((side) => side.stop()) : pressEscape()));
 
 // The user's own module and message, checked in the worker by the command line's own
 // checks; a valid one restarts the run with it.
@@ -470,6 +478,10 @@ function looksLikeText(bytes, name) {
 
 async function takeFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (looksLikeLog(bytes, file.name)) {
+        closeInputs();
+        return takeLogs([file]);
+    }
     if (looksLikeText(bytes, file.name)) {
         const text = new TextDecoder().decode(bytes);
         messageBox.value = text.replace(/\r?\n$/, '');
@@ -573,8 +585,9 @@ window.addEventListener('drop', (event) => {
     event.preventDefault();
     dragDepth = 0;
     $('drop').hidden = true;
-    const file = event.dataTransfer?.files[0];
-    if (file) takeFile(file).catch((error) => { openInputs(); showErrors(`${file.name}: ${error.message}`); });
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length === 0) return;
+    takeDropped(files).catch((error) => { openInputs(); showErrors(`${files[0].name}: ${error.message}`); });
 });
 
 // Saves: the whole song's sound, made in the worker by the recorder's own code, as
@@ -603,6 +616,92 @@ async function save(format) {
 $('save-wav').addEventListener('click', () => save('wav'));
 $('save-vgm').addEventListener('click', () => save('vgm'));
 
+
+// The player: YM3812 logs (VGM files, or VGZ, gzipped) dropped on the page, chosen from the
+// bar, or named by ?vgm=URL, played by the command line's own player (player.js, and the
+// module it fetches), which the page imports when it is first given a log. Here: which
+// files are logs, and the page's side of taking them.
+let pendingLogs = null;  // logs given before the page could play them, played by Start
+let lastLogs = null;  // the logs played last, for Play again
+let playerSide = null;  // a promise of player.js's side, given the page's
+state.mode = 'demo';  // or 'player'
+state.player = { index: -1, count: 0, name: null, forever: false, said: [], drawn: 0, played: null };
+
+function player() {
+    playerSide ??= import('./player.js').then(({ playerSide: side }) => side({
+        state, notice, page, soundClock, setPaused, setMuted, setChannels, keyChannel, within, showEnd, enterMode,
+        beginRun, soundWaiter, kAskForSound, wake: soundStarted,
+        sound: () => sound,
+        stopping: () => stopWanted,
+        mutedAfter: (muted, channel, solo) => module._retrace_muted_after(muted, channel, solo),
+    }));
+    return playerSide;
+}
+
+// A file is a log if its name says so, or its first bytes: "Vgm ", or gzip's magic (a VGZ).
+function looksLikeLog(bytes, name) {
+    return /\.vg[mz]$/i.test(name) || (bytes[0] === 0x56 && bytes[1] === 0x67 && bytes[2] === 0x6d && bytes[3] === 0x20) ||
+           (bytes[0] === 0x1f && bytes[1] === 0x8b);
+}
+
+// The logs given play, in the order given, in place of whatever played before.
+async function takeLogs(files) {
+    const logs = [];
+    for (const file of files) logs.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+    if (state.phase === 'start' || state.phase === 'loading' || state.phase === 'starting') {
+        pendingLogs = logs;
+        start();
+        return;
+    }
+    const previous = current;
+    current = playLogs(logs, () => stopRun(previous));
+}
+
+// `stopPrevious` ends what plays now, once the logs are known to play.
+function playLogs(logs, stopPrevious = () => Promise.resolve()) {
+    lastLogs = logs;
+    return player().then((side) => side.play(logs, stopPrevious), (error) => {
+        notice(`The log could not be played: ${error.message}.`);
+        console.error('retrace:', error);
+    });
+}
+
+// Dropped files: the logs among them to the player, anything else as a module or message.
+async function takeDropped(files) {
+    const logs = [];
+    for (const file of files) if (looksLikeLog(new Uint8Array(await file.slice(0, 4).arrayBuffer()), file.name)) logs.push(file);
+    return logs.length ? takeLogs(logs) : takeFile(files[0]);
+}
+
+// The page in the demo's clothes or the player's: its picture, its controls and its words.
+function enterMode(mode) {
+    state.mode = mode;
+    const playing = mode === 'player';
+    $('player-screen').hidden = !playing;
+    screen.hidden = playing;
+    $('panel').hidden = playing || !state.inspector.shown;
+    for (const id of ['back', 'on', 'next']) $(id).hidden = !playing;
+    for (const id of ['inspect', 'choose', 'save-wav', 'save-vgm']) $(id).hidden = playing;
+    $('end').textContent = playing ? 'Stop' : 'End';
+    layOut();
+}
+
+// Runs waiting for the sound to play.
+const soundWaiters = [];
+function soundWaiter() {
+    return new Promise((resolve) => { soundWaiters.push(resolve); });
+}
+function soundStarted() {
+    while (soundWaiters.length) soundWaiters.shift()();
+}
+
+$('log').addEventListener('click', () => $('log-file').click());
+$('log-file').addEventListener('change', (event) => {
+    const files = [...event.target.files];
+    event.target.value = '';
+    if (files.length) takeLogs(files).catch((error) => notice(error.message));
+});
+
 // What the module calls.
 const page = {
     // In device pixels: the 4:3 rectangle in the stage.
@@ -626,8 +725,13 @@ const page = {
     muted() {
         return state.channels;
     },
-    play(samples, until) {
-        state.sound.posted += samples.length;
+    // Frames of `channels` samples, the demo's of one, the player's of two.
+    play(samples, until, channels) {
+        if (channels !== sound.channels) {
+            sound.channels = channels;
+            sound.node.port.postMessage({ channels });
+        }
+        state.sound.posted += samples.length / channels;
         posts.push({ end: state.sound.posted, until });
         if (posts.length > 64) posts.shift();
         const copy = samples.slice();
@@ -653,22 +757,28 @@ let module = null;
 let stopWanted = false;
 let current = null;  // the run going on, a promise of its end
 
-async function run() {
+// What every run begins with, the demo's and the player's.
+function beginRun(mode) {
+    enterMode(mode);
     setPaused(false);
     $('ended').hidden = true;
     $('start').hidden = true;
-    keyCodes.length = 0;
     state.phase = 'running';
     state.running = true;
+    posts.length = 0;
+    heard = null;
+    followRun();
+    showBar();
+}
+
+async function run() {
+    beginRun('demo');
+    keyCodes.length = 0;
     state.fault = null;
     state.speed = null;
     state.frame = -1;  // none of this run's yet
     state.seconds = 0;
     picture.restart();
-    posts.length = 0;
-    heard = null;
-    followRun();
-    showBar();
     module._retrace_use_module(...heapCopy(inputs.module));
     module._retrace_use_message(...heapCopy(inputs.message));
     const began = performance.now();
@@ -707,27 +817,38 @@ function showEnd(code) {
     setPaused(false);
     notice('');
     if (sound?.context.state === 'running') sound.context.suspend().catch(() => {});
-    $('ended-text').textContent = state.fault ? 'The demo stopped: its virtual PC failed' : 'The demo has ended';
+    const player = state.mode === 'player';
+    $('ended-text').textContent = player ? (state.player.count > 1 ? 'The logs have ended' : 'The log has ended')
+        : state.fault ? 'The demo stopped: its virtual PC failed' : 'The demo has ended';
     const small = $('ended-code');
-    small.hidden = !state.fault && code === 0;
+    small.hidden = player || (!state.fault && code === 0);
     small.textContent = state.fault ? state.fault : `return code ${code}`;
+    $('again').textContent = player ? 'Play again' : 'Start again';
+    $('to-demo').hidden = !player;
     $('ended').hidden = false;
     $('again').focus();
+}
+
+// Ends the run going on, `running` (the promise of its end), if any.
+async function stopRun(running) {
+    if (running && state.running) {
+        stopWanted = true;
+        soundStarted();  // a run waiting for its sound stops too
+        await running;
+        stopWanted = false;
+    }
 }
 
 // Ends the run going on, if any, and starts another with the inputs chosen now.
 async function restart() {
     if (!module || state.phase === 'loading' || state.phase === 'start' || state.phase === 'failed') return;
-    if (current && state.running) {
-        stopWanted = true;
-        await current;
-        stopWanted = false;
-    }
+    await stopRun(current);
     setPaused(false);
     current = run();
 }
 
-$('again').addEventListener('click', () => { current = run(); });
+$('again').addEventListener('click', () => { current = state.mode === 'player' ? playLogs(lastLogs) : run(); });
+$('to-demo').addEventListener('click', () => { current = run(); });
 
 // Loading: the module's code fetched with its progress shown, then the start screen's
 // still, and the Start control, which may be pressed before the loading is done.
@@ -788,7 +909,8 @@ function start() {
     // Started by itself, with no gesture, the sound waits for one, and the run does not.
     startAsked = Promise.all([loaded, autostart ? null : soundReady]).then(() => {
         if (state.phase === 'failed') return;
-        current = run();
+        current = pendingLogs ? playLogs(pendingLogs) : run();
+        pendingLogs = null;
     }, () => {});  // a failed load has said why
     return startAsked;
 }
@@ -822,6 +944,14 @@ async function load() {
         }
     }
     describeMessage(inputs.messageText);
+    if (params.has('vgm')) {
+        try {
+            pendingLogs = [await (await player()).fetchLog(params.get('vgm'))];
+            $('start-text').textContent = `${pendingLogs[0].name}, a log of the YM3812, to play.`;
+        } catch (error) {
+            notice(`${error.message}.`);
+        }
+    }
     if (!autostart) {
         module._retrace_use_module(0, 0);
         module._retrace_use_message(...heapCopy(inputs.message));

@@ -29,6 +29,7 @@
 #include "host/view/colour.h"
 #include "host/view/panel.h"
 #include "host/view/picture_layout.h"
+#include "host/web/page_pacing.h"
 #include "machine/clock.h"
 #include "platform/hardware.h"
 
@@ -49,17 +50,8 @@ EM_JS(void, page_show_panel, (int slot), { Module.page.showPanel(slot); });
 EM_JS(int, page_inspect, (), { return Module.page.inspect(); });
 // The chip's channels the page wants left unheard (bit c: channel c).
 EM_JS(int, page_muted, (), { return Module.page.muted(); });
-// The sound up to clock time `until`, in seconds.
-EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count, double until), {
-    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), until);
-});
-// Samples handed to the worklet and not yet played; negative while no sound runs.
-EM_JS(double, page_sound_queued, (), { return Module.page.soundQueued(); });
 // The next port code the page queued from a key event; negative when there is none.
 EM_JS(int, page_take_key, (), { return Module.page.takeKey(); });
-// 1 while the page holds the program still; 2 when it wants the run over at once, to
-// start another.
-EM_JS(int, page_hold, (), { return Module.page.hold(); });
 EM_JS(void, page_fault, (const char* what), { Module.page.fault(UTF8ToString(what)); });
 EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
     Module.page.placeScreen(x, y, width, height);
@@ -68,27 +60,8 @@ EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
 EM_JS(void, page_place_panel, (int x, int y, int scale), { Module.page.placePanel(x, y, scale); });
 // clang-format on
 
-// The longest the browser waits for a turn while the PC runs without sleeping: behind its
-// pace, or unpaced. A turn costs about 5 ms however short the sleep (timer clamping), so
-// turns are spaced out, not taken every frame: ten a second leave the PC 95% of the time.
-constexpr double kTurnInterval = 0.1;
-// How often a held program looks whether it may go on.
-constexpr unsigned kHeldWakeMs = 50;
-// The page wakes at most this often while it keeps to the sound: each turn costs the
-// browser a timer and the unwinding and rewinding of the program's stack, so it runs three
-// frames a turn and keeps that much more sound queued in the worklet. Every frame goes to
-// the page as it is made, and the page shows each at the moment its sound is heard.
-constexpr double kShortestSleep = 0.045;
-constexpr std::size_t kMoreQueued = machine::kSampleRate * 55 / 1000;
-// Sound is posted to the worklet a turn at a time, or once this much is waiting.
-constexpr std::size_t kPostAt = machine::kSampleRate * 30 / 1000;
-
-enum Hold { kGo = 0, kHeld = 1, kStop = 2 };
-
 // The run ended from the page, not by the program.
 struct Stopped {};
-
-double host_now() { return emscripten_get_now() / 1000.0; }
 
 // The panel's states of the frames the page keeps (picture.js keeps as many), so that it
 // draws the panel of the frame it shows, when that frame's sound is heard. The page's
@@ -129,9 +102,9 @@ private:
     std::array<Rgb8, 16> colours_{};
 };
 
-class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
+class FrontEnd final : public Sink, public Pacing, PageSound {
 public:
-    FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced) {
+    FrontEnd(bool unpaced, double escape_at) : PageSound(1), unpaced_(unpaced) {
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
         if (escape_at >= 0.0) {
             escape_at_ = machine::seconds_to_cycles(escape_at);
@@ -151,7 +124,7 @@ public:
 
     int run() {
         const int code = run_.run().return_code;
-        post_sound();  // the shut-down's last sound
+        post();  // the shut-down's last sound
         // Unpaced, the last frame stays on the page.
         if (last_) picture_.show(*last_, panel_slot());
         return code;
@@ -171,19 +144,7 @@ private:
         if (unpaced_ && shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
     }
 
-    // The page starts the run once its sound plays, so the first sample is the song's
-    // first; sound made while none runs (it failed, or is not allowed) is dropped.
-    void on_samples(std::span<const std::int16_t> samples) override {
-        if (page_sound_queued() < 0.0) return;
-        pending_.insert(pending_.end(), samples.begin(), samples.end());
-        if (pending_.size() >= kPostAt) post_sound();
-    }
-
-    void post_sound() {
-        if (pending_.empty()) return;
-        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size(), sound_until_);
-        pending_.clear();
-    }
+    void on_samples(std::span<const std::int16_t> samples) override { take(samples, sound_until_); }
 
     // The panel's state at this frame, kept for the page; -1 with the panel hidden.
     int panel_slot() { return watch_.shown() ? g_panels.keep(watch_.state()) : -1; }
@@ -211,7 +172,7 @@ private:
             return;
         }
         if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
-        if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
+        if (turn_due()) sleep(0.0);
     }
 
     void wait_halted() override {
@@ -230,28 +191,13 @@ private:
         return hold;
     }
 
-    // The pacing's questions: the worklet, the clock, a sleep.
-    SoundQueue sound() override {
-        const double queued = page_sound_queued();
-        if (queued < 0.0) return {};
-        const std::size_t all = static_cast<std::size_t>(queued) + pending_.size();
-        return {SoundQueue::State::playing, all > kMoreQueued ? all - kMoreQueued : 0};
-    }
-
-    double host_seconds() override { return host_now(); }
-
+    // Unpaced, the frame of each turn goes to the page before it.
     void sleep(double seconds) override {
-        post_sound();
         if (unpaced_) {
             last_ = &shown_->frame();
             picture_.show(*last_, panel_slot());
         }
-        // On the clock, the PC is never ahead by more than its frame: its sleeps stay short.
-        const bool by_sound = page_sound_queued() >= 0.0;
-        const double slept =
-            by_sound && seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
-        emscripten_sleep(static_cast<unsigned>(slept * 1000.0));
-        last_turn_ = host_seconds();
+        PageSound::sleep(seconds);
     }
 
     Run run_;
@@ -262,9 +208,7 @@ private:
     machine::Cycles escape_at_ = ~machine::Cycles{0};
     const machine::ShownFrame* shown_ = nullptr;
     const machine::Frame* last_ = nullptr;
-    std::vector<std::int16_t> pending_;
     double sound_until_ = 0.0;  // the clock time, in seconds, that the sound made reaches
-    double last_turn_ = host_now();
 };
 
 // Keeps the frame shown when the clock reaches its deadline.

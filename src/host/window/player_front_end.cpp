@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -94,12 +93,10 @@ private:
         show_title(run);
     }
 
-    // The chip's channels at the window's full size: one image pixel to a window pixel,
-    // or two on a large screen, for the font's sake.
+    // The chip's channels at the window's full size.
     void draw(const PlayRun& run) {
         const auto [width, height] = window_.size();
-        const int scale = width >= 1600 && height >= 1000 ? 2 : 1;
-        const int w = std::max(width / scale, 320), h = std::max(height / scale, 240);
+        const auto [w, h, scale] = player_image_size(width, height);
         if (!image_ || image_->width != w || image_->height != h)
             image_ = std::make_unique<IndexedImage>(w, h);
         info_.position = static_cast<double>(run.player().position()) / kChipRate;
