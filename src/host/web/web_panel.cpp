@@ -18,6 +18,7 @@
 #include "host/view/inks.h"
 #include "host/view/inspected_picture.h"
 #include "host/view/panel.h"
+#include "host/web/page_image.h"
 #include "machine/vga.h"
 
 namespace host {
@@ -27,15 +28,6 @@ namespace {
 PanelState g_state;
 IndexedImage g_panel(kPanelWidth, kPanelHeight);
 std::vector<std::uint32_t> g_pixels;
-
-// draw_scaled's words are 0xAARRGGBB, which a little-endian memory holds as the bytes B, G,
-// R, A; a canvas wants R, G, B, A, which are the words of the palette with red and blue
-// exchanged.
-Palette canvas_order(Palette palette) {
-    for (Rgb8& c : palette) std::swap(c.r, c.b);
-    return palette;
-}
-
 }  // namespace
 
 }  // namespace host
@@ -70,16 +62,10 @@ EMSCRIPTEN_KEEPALIVE const std::uintptr_t* retrace_inspected(const std::uint8_t*
     static std::unique_ptr<machine::Frame> shown = std::make_unique<machine::Frame>();
     static IndexedImage image(kInspectedWidth, kInspectedHeight);
     static Palette palette;
-    static std::uintptr_t described[5];
     std::memcpy(shown->pixels.data(), frame, shown->pixels.size());
     compose_inspected(*shown, g_panel, image);
     palette = panel_palette(g_state.machine.palette);
-    described[0] = reinterpret_cast<std::uintptr_t>(image.pixels.data());
-    described[1] = kInspectedWidth;
-    described[2] = kInspectedHeight;
-    described[3] = reinterpret_cast<std::uintptr_t>(palette.data());
-    described[4] = ink::kCount;
-    return described;
+    return describe_image(image, palette, ink::kCount);
 }
 
 // Which channels are left unheard, in the panel's words ("muted 2 5", "solo 3"); empty if

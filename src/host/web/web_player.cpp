@@ -25,10 +25,12 @@
 #include "host/play/log_file.h"
 #include "host/play/log_player.h"
 #include "host/play/play_run.h"
+#include "host/play/play_watch.h"
 #include "host/view/canvas.h"
 #include "host/view/chip_view.h"
 #include "host/view/inks.h"
 #include "host/view/player_view.h"
+#include "host/web/page_image.h"
 #include "host/web/page_pacing.h"
 #include "machine/opl2/voices.h"
 
@@ -92,10 +94,9 @@ const Palette g_palette = panel_palette({});
 
 class PagePlayer final : public PlaySink, public Pacing, PageSound {
 public:
-    explicit PagePlayer(PlayRun& run) : PageSound(2), run_(run) {
+    explicit PagePlayer(PlayRun& run) : PageSound(2), run_(run), watch_(run) {
         run_.add(*this);
         run_.set_pacing(this);
-        run_.set_voice_output(&voices_);
     }
 
     // The last of the sound, once the run is over.
@@ -103,36 +104,16 @@ public:
 
 private:
     void on_log(const PlayRun& run) override {
-        const Gd3Tag& tag = run.log().log->tag();
-        info_.title = tag.title;
-        info_.game = tag.game;
-        info_.system = tag.system;
-        info_.author = tag.author;
-        info_.date = tag.date;
-        info_.file = run.path().filename().string();
-        info_.index = run.index();
-        info_.count = run.count();
-        // A new log, or a seek: the scopes start afresh.
-        watch_.forget_voices();
-        for (auto& voice : voices_) voice.clear();
-        page_begun(static_cast<int>(run.index()), static_cast<int>(run.count()),
-                   info_.file.c_str());
+        watch_.begun(run);
+        const PlayerInfo info = watch_.info(run);
+        page_begun(static_cast<int>(info.index), static_cast<int>(info.count), info.file.c_str());
     }
 
     // Left-right frames, a log of one chip the same on both sides.
-    void on_samples(std::span<const std::int16_t> frames) override {
-        take(frames, clock());
-    }
+    void on_samples(std::span<const std::int16_t> frames) override { take(frames, clock()); }
 
     void on_frame(const PlayRun& run) override {
-        // The registers as the log has written them: those that changed are this frame's.
-        const std::array<std::uint8_t, 256>& registers = run.player().registers(0);
-        for (unsigned reg = 0; reg < registers.size(); ++reg)
-            if (registers[reg] != watch_.state().registers[reg])
-                watch_.on_write(static_cast<std::uint8_t>(reg), registers[reg]);
-        if (!voices_[0].empty()) watch_.on_voices(voices_);
-        for (auto& voice : voices_) voice.clear();
-        watch_.end_frame(run.player().synth(0));
+        watch_.frame(run);
         page_show_moment(keep(), clock());
     }
 
@@ -142,13 +123,8 @@ private:
     int keep() {
         const std::size_t slot = kept_++ % kKeptMoments;
         Moment& moment = (*g_moments)[slot];
-        moment.info = info_;
-        moment.info.position = static_cast<double>(run_.player().position()) / kChipRate;
-        const std::optional<std::uint64_t> length = run_.player().length();
-        moment.info.length =
-            length ? std::optional<double>(static_cast<double>(*length) / kChipRate) : std::nullopt;
-        moment.info.paused = run_.halted();
-        moment.chip = watch_.state();
+        moment.info = watch_.info(run_);
+        moment.chip = watch_.chip();
         return static_cast<int>(slot);
     }
 
@@ -181,8 +157,7 @@ private:
         if (const auto muted = static_cast<std::uint16_t>(page_muted()); muted != muted_) {
             muted_ = muted;
             watch_.set_muted(muted);
-            run_.set_heard(machine::opl2::kAllVoices &
-                           ~machine::opl2::voices_of_channels(muted));
+            run_.set_heard(machine::opl2::kAllVoices & ~machine::opl2::voices_of_channels(muted));
             changed = true;
         }
         const int hold = page_hold();
@@ -200,20 +175,10 @@ private:
 
     PlayRun& run_;
     Pacer pacer_;
-    machine::opl2::VoiceSamples voices_;
-    ChipWatch watch_;
-    PlayerInfo info_;
+    PlayWatch watch_;
     std::uint16_t muted_ = 0;  // bit c: chip channel c
     std::size_t kept_ = 0;
 };
-
-// draw_scaled's words are 0xAARRGGBB, which a little-endian memory holds as the bytes B, G,
-// R, A; a canvas wants R, G, B, A, which are the words of the palette with red and blue
-// exchanged.
-Palette canvas_order(Palette palette) {
-    for (Rgb8& c : palette) std::swap(c.r, c.b);
-    return palette;
-}
 
 }  // namespace
 
@@ -274,14 +239,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_moment(int slot, int widt
 // palette's 8-bit RGB colours are and how many its pixels use.
 EMSCRIPTEN_KEEPALIVE const std::uintptr_t* retrace_player_image() {
     using namespace host;
-    static std::uintptr_t described[5];
-    if (!g_image) return nullptr;
-    described[0] = reinterpret_cast<std::uintptr_t>(g_image->pixels.data());
-    described[1] = static_cast<std::uintptr_t>(g_image->width);
-    described[2] = static_cast<std::uintptr_t>(g_image->height);
-    described[3] = reinterpret_cast<std::uintptr_t>(g_palette.data());
-    described[4] = ink::kCount;
-    return described;
+    return g_image ? describe_image(*g_image, g_palette, ink::kCount) : nullptr;
 }
 
 // The chip's own rate, which the page's audio runs at.
