@@ -26,8 +26,9 @@ const hideAbout = () => {
     document.addEventListener('DOMContentLoaded', () => { document.getElementById('about').hidden = true; });
 };
 
-// How many of the panel canvas's pixels differ from the right part of an --inspect
-// screenshot (the panel at twice its size), decoded by the browser through its palette.
+// How many of the panel's 480,000 pixels differ from the right part of an --inspect
+// screenshot, where the panel is at twice its size, decoded by the browser through its
+// palette; the canvas holds the panel's own pixels, which the browser shows pixelated.
 function differingFromScreenshot(page, png) {
     return page.evaluate(async (base64) => {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -37,11 +38,20 @@ function differingFromScreenshot(page, png) {
         reference.drawImage(bitmap, -1600, 0);
         const expected = reference.getImageData(0, 0, 1600, 1200).data;
         const panel = document.getElementById('panel');
-        if (panel.width !== 1600 || panel.height !== 1200) return `a panel of ${panel.width} x ${panel.height}`;
-        const shown = panel.getContext('2d').getImageData(0, 0, 1600, 1200).data;
+        if (panel.width !== 800 || panel.height !== 600) return `a panel of ${panel.width} x ${panel.height}`;
+        const shown = panel.getContext('2d').getImageData(0, 0, 800, 600).data;
         let differing = 0;
-        for (let i = 0; i < shown.length; i += 4) {
-            if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) ++differing;
+        for (let y = 0; y < 600; ++y) {
+            for (let x = 0; x < 800; ++x) {
+                const s = 4 * (y * 800 + x);
+                for (const [dx, dy] of [[0, 0], [1, 1]]) {
+                    const e = 4 * ((2 * y + dy) * 1600 + 2 * x + dx);
+                    if (shown[s] !== expected[e] || shown[s + 1] !== expected[e + 1] || shown[s + 2] !== expected[e + 2]) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
         }
         return differing;
     }, png.toString('base64'));
@@ -57,13 +67,36 @@ test('the panel beside the last frame is the recorder\'s --inspect panel, pixel 
         const shot = join(dir, 'inspected.png');
         // The first retrace after the time asked for is the page's last frame.
         await record(['--inspect', '--seconds', '4', '--screenshot', `${(seconds - 0.007).toFixed(6)}:${shot}`]);
-        assert.equal(await differingFromScreenshot(page, await readFile(shot)), 0, `frame ${frame}`);
+        const png = await readFile(shot);
+        assert.equal(await differingFromScreenshot(page, png), 0, `frame ${frame}`);
+        // And on the screen, as the browser shows the canvas at twice its size: the same
+        // 1,600 x 1,200 pixels as the recorder's.
+        await page.evaluate(() => { document.getElementById('ended').hidden = true; });
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const screen = await page.screenshot({ encoding: 'base64', clip: { x: 1600, y: 0, width: 1600, height: 1200 } });
+        const differing = await page.evaluate(async (a, b) => {
+            const decode = async (base64, x) => {
+                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+                const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+                const canvas = new OffscreenCanvas(1600, 1200).getContext('2d');
+                canvas.drawImage(image, -x, 0);
+                return canvas.getImageData(0, 0, 1600, 1200).data;
+            };
+            const [shown, expected] = [await decode(a, 0), await decode(b, 1600)];
+            let count = 0;
+            for (let i = 0; i < shown.length; i += 4) {
+                if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) ++count;
+            }
+            return count;
+        }, screen, png.toString('base64'));
+        assert.equal(differing, 0, 'the panel on the screen');
     });
     const [screen, panel] = await page.evaluate(() => ['screen', 'panel'].map((id) => {
         const box = document.getElementById(id).getBoundingClientRect();
         return [box.left, box.top, box.width, box.height];
     }));
-    assert.deepEqual(panel, [1600, 0, 1600, 1200], 'the panel on the right');
+    assert.deepEqual(panel, [1600, 0, 1600, 1200], 'the panel on the right, at twice its size');
+    assert.equal(await page.$eval('#panel', (e) => getComputedStyle(e).imageRendering), 'pixelated');
     assert.deepEqual(screen, [0, 0, 1600, 1200], 'the picture in what is left');
     assert.deepEqual(errors, []);
     await page.close();

@@ -241,7 +241,7 @@ function nextPanelPage() {
 
 function followPanel() {
     const { shown, page } = state.inspector;
-    $('panel').hidden = !shown;
+    $('panel').hidden = !shown || state.mode === 'player';
     setPressed($('inspect'), shown, !shown ? 'Inspector' : page === 'live' ? 'Registers' : 'Hide inspector');
     if (shown && !panelDrawer) {
         notice('Loading the inspector…');

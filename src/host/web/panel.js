@@ -1,7 +1,8 @@
 // The inspector's panel on the page: drawn by the page's second module (web_panel.cpp), the
 // code that draws it in the window and the recorder, from the state the page's own module
-// keeps of each frame, into a canvas of its own at a whole-number scale in device pixels,
-// so that each of its pixels is a block of the panel's. Imported, with that module, only
+// keeps of each frame, into a canvas of its own, which the browser shows pixelated at a
+// whole-number scale in device pixels, so that each of the panel's pixels is a square block
+// of the screen's. Imported, with that module, only
 // when the panel, or the panel's words for the channels left unheard, are first wanted.
 
 import { palettePng } from './picture.js';
@@ -32,23 +33,18 @@ class Panel {
     constructor(canvas, main, drawer, input, size) {
         Object.assign(this, { canvas, main, drawer, input, size });
         this.context = canvas.getContext('2d', { alpha: false });
-        this.scale = 1;
+        canvas.width = kWidth;
+        canvas.height = kHeight;
         this.slot = -1;  // the state drawn last, which a new page or scale draws again
         this.page = 0;  // 0 the live page, 1 the registers
     }
 
-    // In CSS pixels; `scale` panel pixels a device pixel.
+    // In device pixels, `ratio` a CSS pixel: its corner, and how many a pixel of the panel.
     place(x, y, scale, ratio) {
-        this.scale = Math.max(1, scale);
-        const width = kWidth * this.scale, height = kHeight * this.scale;
-        if (this.canvas.width !== width || this.canvas.height !== height) {
-            this.canvas.width = width;
-            this.canvas.height = height;
-        }
+        const width = kWidth * Math.max(1, scale), height = kHeight * Math.max(1, scale);
         Object.assign(this.canvas.style, {
             left: `${x / ratio}px`, top: `${y / ratio}px`, width: `${width / ratio}px`, height: `${height / ratio}px`,
         });
-        if (this.slot >= 0) this.draw(this.slot);
     }
 
     setPage(page) {
@@ -62,10 +58,9 @@ class Panel {
         if (!at) return;
         this.slot = slot;
         this.drawer.HEAPU8.set(this.main.HEAPU8.subarray(at, at + this.size), this.input);
-        const rgba = this.drawer._retrace_draw_panel(this.page, this.scale);
-        const width = kWidth * this.scale, height = kHeight * this.scale;
-        const bytes = new Uint8ClampedArray(this.drawer.HEAPU8.buffer, rgba, width * height * 4);
-        this.context.putImageData(new ImageData(bytes, width, height), 0, 0);
+        const rgba = this.drawer._retrace_draw_panel(this.page);
+        const bytes = new Uint8ClampedArray(this.drawer.HEAPU8.buffer, rgba, kWidth * kHeight * 4);
+        this.context.putImageData(new ImageData(bytes, kWidth, kHeight), 0, 0);
     }
 
     // The channels of `muted` (bit c: channel c) as the panel names them.

@@ -84,11 +84,24 @@ export async function playerSide(page) {
         });
     }
 
+    // The stage's size in device pixels, and a device pixel's in CSS pixels.
+    let area = { width: 1, height: 1, ratio: 1 };
+
+    // Drawn at the size retrace play draws it for the stage, and shown pixelated at the
+    // whole-number scale it is drawn for.
     function draw(slot) {
-        const { width, height } = screen;
-        const rgba = player._retrace_draw_moment(slot, width, height);
-        if (!rgba) return;
+        const described = player._retrace_draw_moment(slot, area.width, area.height) >> 2;
+        if (!described) return;
+        const [rgba, width, height, scale] = player.HEAPU32.subarray(described, described + 4);
         drawn = slot;
+        if (screen.width !== width || screen.height !== height) {
+            screen.width = width;
+            screen.height = height;
+        }
+        Object.assign(screen.style, {
+            left: '0px', top: '0px',
+            width: `${(width * scale) / area.ratio}px`, height: `${(height * scale) / area.ratio}px`,
+        });
         const bytes = new Uint8ClampedArray(player.HEAPU8.buffer, rgba, width * height * 4);
         context.putImageData(new ImageData(bytes, width, height), 0, 0);
         state.player.drawn += 1;
@@ -109,15 +122,14 @@ export async function playerSide(page) {
     document.getElementById('next').addEventListener('click', () => command('next'));
 
     return {
-        // The picture fills the stage, in device pixels.
+        // The picture fills the stage.
         layOut() {
             const stage = screen.parentElement;
             const ratio = window.devicePixelRatio || 1;
             const width = Math.max(1, Math.round(stage.clientWidth * ratio));
             const height = Math.max(1, Math.round(stage.clientHeight * ratio));
-            if (screen.width === width && screen.height === height) return;
-            screen.width = width;
-            screen.height = height;
+            if (area.width === width && area.height === height && area.ratio === ratio) return;
+            area = { width, height, ratio };
             if (drawn >= 0) draw(drawn);
         },
 

@@ -40,16 +40,15 @@ EMSCRIPTEN_KEEPALIVE void* retrace_panel_input(std::size_t size) {
     return size == sizeof(host::PanelState) ? &host::g_state : nullptr;
 }
 
-// The panel of the state put in, on its live page (0) or its registers (1), `scale` times
-// its size, as RGBA bytes, 800 x `scale` pixels a row.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_panel(int page, int scale) {
+// The panel of the state put in, on its live page (0) or its registers (1), as RGBA bytes,
+// kPanelWidth pixels a row. The page scales it by whole numbers, pixelated, as it does the
+// picture drawn the cheap way: each of its pixels a square block of the screen's.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_panel(int page) {
     using namespace host;
-    if (scale < 1) scale = 1;
     draw_panel(g_state, page == 1 ? PanelPage::registers : PanelPage::live, g_panel);
-    const int width = kPanelWidth * scale, height = kPanelHeight * scale;
-    g_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    draw_scaled(g_panel, canvas_order(panel_palette(g_state.machine.palette)), scale,
-                g_pixels.data(), std::ptrdiff_t{width} * 4, width, height);
+    g_pixels.resize(g_panel.pixels.size());
+    draw_scaled(g_panel, canvas_order(panel_palette(g_state.machine.palette)), 1, g_pixels.data(),
+                std::ptrdiff_t{kPanelWidth} * 4, kPanelWidth, kPanelHeight);
     return g_pixels.data();
 }
 

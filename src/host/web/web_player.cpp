@@ -217,10 +217,12 @@ EMSCRIPTEN_KEEPALIVE int retrace_play() {
     return static_cast<int>(played);
 }
 
-// The picture of the moment kept in `slot` for an area of `width` x `height` pixels, as
-// RGBA bytes, `width` pixels a row.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_moment(int slot, int width, int height) {
+// The picture of the moment kept in `slot` for an area of `width` x `height` pixels,
+// described by four numbers: where its RGBA bytes are, its width and height, and the whole
+// number the page scales it by, pixelated, to fill the area; nullptr for a slot that is none.
+EMSCRIPTEN_KEEPALIVE const std::uintptr_t* retrace_draw_moment(int slot, int width, int height) {
     using namespace host;
+    static std::uintptr_t described[4];
     if (slot < 0 || static_cast<std::size_t>(slot) >= kKeptMoments || width < 1 || height < 1)
         return nullptr;
     const Moment& moment = (*g_moments)[static_cast<std::size_t>(slot)];
@@ -228,10 +230,13 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* retrace_draw_moment(int slot, int widt
     if (!g_image || g_image->width != w || g_image->height != h)
         g_image = std::make_unique<IndexedImage>(w, h);
     draw_player(moment.info, moment.chip, *g_image);
-    g_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    draw_scaled(*g_image, canvas_order(g_palette), scale, g_pixels.data(),
-                std::ptrdiff_t{width} * 4, width, height);
-    return g_pixels.data();
+    g_pixels.resize(g_image->pixels.size());
+    draw_scaled(*g_image, canvas_order(g_palette), 1, g_pixels.data(), std::ptrdiff_t{w} * 4, w, h);
+    described[0] = reinterpret_cast<std::uintptr_t>(g_pixels.data());
+    described[1] = static_cast<std::uintptr_t>(w);
+    described[2] = static_cast<std::uintptr_t>(h);
+    described[3] = static_cast<std::uintptr_t>(scale);
+    return described;
 }
 
 // The picture last drawn, as the window's F12 saves it: an image of palette indices,
