@@ -279,8 +279,8 @@ test('the player\'s keys and controls: pause, seek, next, loop, mute, Stop; a lo
     await page.close();
 });
 
-test('?vgm=URL plays a log of the page\'s own server from Start, and says so of one it cannot fetch', async () => {
-    const served = await servePage({}, { '/logs/one.vgz': fixtures.logs['one.vgz'] });
+test('?vgm=URL plays a log of the page\'s own server from Start, and says so of one it cannot play or fetch', async () => {
+    const served = await servePage({}, { '/logs/one.vgz': fixtures.logs['one.vgz'], '/logs/psg.vgm': fixtures.logs['psg.vgm'] });
     try {
         const { page, errors } = await openPage(browser, `${served.url}?vgm=logs/one.vgz`, new Function(`(${strictAudio})(false); (${listening})();`));
         await page.waitForFunction(() => window.retrace.frame >= 0 && window.retrace.phase === 'start', { timeout: 20_000 });
@@ -292,6 +292,15 @@ test('?vgm=URL plays a log of the page\'s own server from Start, and says so of 
         assert.deepEqual((await playersSamples(page)).slice(0, expected.length), expected, 'from its first sample');
         assert.deepEqual(errors, []);
         await page.close();
+
+        // One it cannot play says why, and Start goes on to the demo.
+        const other = await openPage(browser, `${served.url}?vgm=logs/psg.vgm`, strictAudio, false);
+        await other.page.waitForFunction(() => window.retrace.phase === 'start', { timeout: 20_000 });
+        await other.page.click('#start-button');
+        await other.page.waitForFunction(() => window.retrace.mode === 'demo' && window.retrace.running, { timeout: 20_000 });
+        assert.equal(await other.page.$eval('#notice', (e) => e.textContent), fixtures.lines['psg.vgm']);
+        assert.deepEqual(other.errors, []);
+        await other.page.close();
 
         const missing = await openPage(browser, `${served.url}?vgm=logs/none.vgm`);
         await missing.page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 20_000 });

@@ -657,12 +657,16 @@ async function takeLogs(files) {
     current = playLogs(logs, () => stopRun(previous));
 }
 
-// `stopPrevious` ends what plays now, once the logs are known to play.
+// `stopPrevious` ends what plays now, once the logs are known to play. Started from the
+// start screen with none that can, the page goes on to the demo.
 function playLogs(logs, stopPrevious = () => Promise.resolve()) {
     lastLogs = logs;
     return player().then((side) => side.play(logs, stopPrevious), (error) => {
         notice(`The log could not be played: ${error.message}.`);
         console.error('retrace:', error);
+        return false;
+    }).then((played) => {
+        if (!played && state.phase === 'starting') current = run();
     });
 }
 

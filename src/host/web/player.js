@@ -167,7 +167,7 @@ export async function playerSide(page) {
 
         // The logs, played in the order given, once `stopPrevious` has ended what plays. Those
         // that the player cannot play say why, in the command line's words; if none can,
-        // what was playing plays on.
+        // what was playing plays on, and this is false.
         async play(logs, stopPrevious) {
             state.player.said = [];
             const playable = [];
@@ -176,7 +176,7 @@ export async function playerSide(page) {
                 if (player.ccall('retrace_check_log', 'number', ['string'], [log.name])) playable.push(log);
                 else player.FS.unlink(log.name);
             }
-            if (playable.length === 0) return;
+            if (playable.length === 0) return false;
             await stopPrevious();
             page.beginRun('player');
             Object.assign(state.player, { index: -1, count: playable.length, forever: false, drawn: 0, played: null });
@@ -195,7 +195,7 @@ export async function playerSide(page) {
                     for (const log of playable) player.FS.unlink(log.name);
                     state.running = false;
                     if (stopped) page.showEnd(0);
-                    return;
+                    return true;
                 }
             }
             for (const log of playable) player.ccall('retrace_add_log', null, ['string'], [log.name]);
@@ -203,10 +203,11 @@ export async function playerSide(page) {
             for (const log of playable) player.FS.unlink(log.name);
             state.running = false;
             state.held = false;
-            if (page.stopping()) return;  // stopped, for another run
+            if (page.stopping()) return true;  // stopped, for another run
             state.player.played = played;
             state.runs += 1;
             page.showEnd(0);
+            return true;
         },
 
         // The picture last drawn, as the window's F12 saves it.
