@@ -78,7 +78,8 @@ WEB_PORT ?= 8000
 
 web: deps-web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release \
-		-DRETRACE_WEB_DIR=$(CURDIR)/build/web "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch"
+		-DRETRACE_WEB_DIR=$(CURDIR)/build/web -DRETRACE_ZLIB_SOURCE=$(CURDIR)/build/deps/zlib \
+		"-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch"
 	$(EMSCRIPTEN_ENV) cmake --build build/wasm -j $(JOBS)
 
 # Each file sent as its gzip copy, as a real server should (src/host/web/serve_web.py).

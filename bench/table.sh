@@ -99,13 +99,17 @@ fi
 # The page in headless Chromium (bench/page_cpu.mjs), where it and the browser are there.
 if [ -f "$web/index.html" ] && [ -x /usr/bin/chromium ] && [ -d "$here/../tests/web/node_modules" ]; then
     node "$here/page_cpu.mjs" "$web" 10 >"$work/page" 2>/dev/null || true
+    node "$here/page_cpu.mjs" "$web" 10 inspect >"$work/page-inspect" 2>/dev/null || true
 else
     : >"$work/page"
+    : >"$work/page-inspect"
 fi
-page() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' "$work/page" | grep . || echo "n/a"; }
-page_cpu() { page "$1" | sed 's/ of a core over.*//'; }
+page() { awk -v key="$1: " 'index($0, key) == 1 { print substr($0, length(key) + 1) }' "$work/${2:-page}" | grep . || echo "n/a"; }
+page_cpu() { page "$1" "${2:-page}" | sed 's/ of a core over.*//'; }
 row "the page at 1280 x 720, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1280 x 720 x 1')" "at most 12%"
 row "the page at 1920 x 1080 x 2, Chromium's renderer and GPU process, over 10 s" "$(page_cpu '1920 x 1080 x 2')" "at most 30%"
+row "the same with the inspector shown (\`?inspect\`), 1280 x 720" "$(page_cpu '1280 x 720 x 1' page-inspect)" ""
+row "the same with the inspector shown, 1920 x 1080 x 2" "$(page_cpu '1920 x 1080 x 2' page-inspect)" ""
 row "the page \`?unpaced\`" "$(page unpaced)" "at least 200x"
 row "the page's first visit through \`make serve-web\`" "$(page 'first visit')" "at most 90,000 bytes"
 row "the page's start screen at 1.5 Mbit/s, 150 ms latency" "$(page 'start screen at 1.5 Mbit/s, 150 ms latency')" "within 0.8 s"

@@ -152,7 +152,7 @@ test('Tab reaches the controls, named for assistive technology, and chords stay 
     const { page, errors } = await started();
     await page.evaluate(() => document.activeElement.blur());
     const reached = [];
-    for (let i = 0; i < 12 && reached.length < 8; ++i) {
+    for (let i = 0; i < 14 && reached.length < 10; ++i) {
         await page.keyboard.press('Tab');
         const focus = await page.evaluate(() => ({
             id: document.activeElement.id,
@@ -162,7 +162,7 @@ test('Tab reaches the controls, named for assistive technology, and chords stay 
         if (focus.inBar) reached.push(focus);
     }
     assert.deepEqual(reached.map((f) => f.id),
-                     ['full-screen', 'sound', 'pause', 'screenshot', 'choose', 'save-wav', 'save-vgm', 'end']);
+                     ['full-screen', 'sound', 'pause', 'inspect', 'screenshot', 'choose', 'log', 'save-wav', 'save-vgm', 'end']);
     assert.ok(reached.every((f) => f.name.length > 0), 'every control has a name');
     assert.equal(await barShown(page), true, 'the bar shows while a control has the focus');
     assert.equal(await page.$eval('#bar', (e) => `${e.getAttribute('role')}: ${e.getAttribute('aria-label')}`),

@@ -1,7 +1,9 @@
 // The page's own module under node, without a browser: the sound it hands the page for 20
-// virtual seconds is the recorder's, sample for sample, and the browser's names of keys
-// reach the set-1 codes the window sends.
+// virtual seconds is the recorder's, sample for sample, the channels the page mutes change
+// that sound and nothing else, and the browser's names of keys reach the set-1 codes the
+// window sends.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -22,6 +24,8 @@ function soundlessPage(blocks) {
         soundQueued: () => 0,
         takeKey: () => -1,
         hold: () => 0,
+        inspect: () => 0,
+        muted: () => 0,
         fault: (what) => assert.fail(`the virtual PC stopped: ${what}`),
     };
 }
@@ -39,6 +43,45 @@ test('the sound for Esc at 20 s is the recorder\'s, sample for sample', async ()
     const samples = Buffer.concat(blocks);
     assert.equal(samples.length, expected.length, 'as many samples');
     assert.ok(samples.equals(expected), 'the same samples');
+});
+
+// A run with Esc at `seconds` and the chip's channels of `muted` unheard from its first
+// frame: its sound, and a digest of each frame's pixels and colours.
+async function mutedRun(seconds, muted) {
+    const blocks = [];
+    const frames = [];
+    let module = null;
+    const page = {
+        ...soundlessPage(blocks),
+        muted: () => muted,
+        showFrame(pixels, colours) {
+            const bytes = Buffer.concat([module.HEAPU8.subarray(pixels, pixels + 64000),
+                                         module.HEAPU8.subarray(colours, colours + 48)]);
+            frames.push(createHash('sha1').update(bytes).digest('hex'));
+        },
+    };
+    module = await loadModule(page);
+    const code = await module.ccall('retrace_run', 'number', ['number', 'number'], [0, seconds], { async: true });
+    assert.equal(code, 0);
+    const samples = Buffer.concat(blocks);
+    return { frames, samples: new Int16Array(samples.buffer, samples.byteOffset, samples.length / 2) };
+}
+
+test('the page\'s mutes change what is heard and nothing else: the frames stay, all muted is silence', async () => {
+    const heard = await mutedRun(6, 0);
+    const cases = [
+        { muted: 0b000000100, what: 'channel 3' },
+        { muted: 0x1ff & ~0b1, what: 'channel 1 alone' },
+        { muted: 0x1ff, what: 'every channel' },
+    ];
+    for (const c of cases) {
+        const run = await mutedRun(6, c.muted);
+        assert.deepEqual(run.frames, heard.frames, `${c.what}: the same frames`);
+        assert.equal(run.samples.length, heard.samples.length, `${c.what}: as many samples`);
+        const changed = run.samples.filter((v, i) => v !== heard.samples[i]).length;
+        assert.ok(changed > 10_000, `${c.what}: ${changed} samples changed`);
+        if (c.muted === 0x1ff) assert.ok(run.samples.every((v) => v === 0), 'every channel muted: silence');
+    }
 });
 
 test('the browser\'s key names give the window\'s set-1 codes', async () => {

@@ -24,8 +24,8 @@ const kTypes = {
 };
 
 // Serves the page's folder and nothing else; `answers` maps a path to a status to give
-// in its place.
-export async function servePage(answers = {}) {
+// in its place, `files` a path to the bytes to give for it.
+export async function servePage(answers = {}, files = {}) {
     const server = createServer(async (request, response) => {
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
         const file = join(webDir, path.endsWith('/') ? `${path}index.html` : path);
@@ -33,9 +33,9 @@ export async function servePage(answers = {}) {
             response.writeHead(answers[path]).end();
             return;
         }
-        let body = null;
+        let body = files[path] ?? null;
         try {
-            if (!path.includes('..')) body = await readFile(file);
+            if (!body && !path.includes('..')) body = await readFile(file);
         } catch {
             // not there: 404 below
         }

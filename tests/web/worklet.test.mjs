@@ -1,6 +1,7 @@
 // The audio worklet alone, rendered offline in the browser: at the chip's rate it plays the
 // samples it is posted exactly and in order, then silence; at another rate it plays them
-// resampled, still in step with the chip's clock.
+// resampled, still in step with the chip's clock; the player's left-right frames, each side
+// on its own channel.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -18,26 +19,30 @@ after(async () => {
     await server?.close();
 });
 
-// What the worklet plays, at `rate`, of `blocks` of samples posted after its first quantum.
-function render(rate, blocks, length) {
-    return page.evaluate(async (rate, blocks, length) => {
-        const context = new OfflineAudioContext({ numberOfChannels: 1, length, sampleRate: rate });
+// What the worklet plays, at `rate`, of `blocks` of samples posted after its first quantum;
+// with `channels` 2, the blocks come as left-right frames, and it plays two channels.
+function render(rate, blocks, length, channels = 1) {
+    return page.evaluate(async (rate, blocks, length, channels) => {
+        const context = new OfflineAudioContext({ numberOfChannels: channels, length, sampleRate: rate });
         await context.audioWorklet.addModule('sound_worklet.js');
         const node = new AudioWorkletNode(context, 'retrace-sound', {
             numberOfInputs: 0,
-            outputChannelCount: [1],
+            outputChannelCount: [channels],
             processorOptions: { sourceRate: 49716 },
         });
         node.connect(context.destination);
         // The samples arrive while rendering waits after one quantum, as they arrive from
         // the page while the context plays; the wait gives them time to get there.
         context.suspend(128 / rate).then(async () => {
+            if (channels === 2) node.port.postMessage({ channels });
             for (const block of blocks) node.port.postMessage(Int16Array.from(block));
             await new Promise((resolve) => setTimeout(resolve, 100));
             context.resume();
         });
-        return Array.from((await context.startRendering()).getChannelData(0));
-    }, rate, blocks, length);
+        const rendered = await context.startRendering();
+        return channels === 1 ? Array.from(rendered.getChannelData(0))
+            : [Array.from(rendered.getChannelData(0)), Array.from(rendered.getChannelData(1))];
+    }, rate, blocks, length, channels);
 }
 
 test('at the chip\'s rate, the samples as they came, each over 32,768, then silence', async () => {
@@ -57,4 +62,14 @@ test('at 44,100 Hz, a ramp comes out a ramp at the chip\'s pace', async () => {
     played.forEach((v, k) => {
         assert.ok(Math.abs(v * 32768 - 8 * k * step) < 0.01, `output ${k}: ${v * 32768}, not ${8 * k * step}`);
     });
+});
+
+test('left-right frames, once it is told they come so, each side on its own channel', async () => {
+    const left = Array.from({ length: 1000 }, (_, i) => i * 17 - 8000);
+    const right = Array.from({ length: 1000 }, (_, i) => 9000 - i * 13);
+    const frames = left.flatMap((l, i) => [l, right[i]]);
+    const [outLeft, outRight] = await render(49716, [frames.slice(0, 600), frames.slice(600)], 128 * 16, 2);
+    assert.deepEqual(outLeft.slice(128, 1128), left.map((s) => Math.fround(s / 32768)));
+    assert.deepEqual(outRight.slice(128, 1128), right.map((s) => Math.fround(s / 32768)));
+    assert.deepEqual(outRight.slice(1128), new Array(outRight.length - 1128).fill(0));
 });

@@ -93,11 +93,14 @@ Gd3Tag read_gd3(std::span<const std::uint8_t> file) {
     Gd3Tag tag;
     if (file.size() < vgm::kGd3OffsetField + 4) return tag;
     const std::uint32_t relative = vgm::u32(file, vgm::kGd3OffsetField);
-    const std::uint64_t at = vgm::kGd3OffsetField + std::uint64_t{relative};
-    if (relative == 0 || at + 12 > file.size() || vgm::u32(file, at) != vgm::kGd3Magic) return tag;
-    const std::uint64_t end =
-        std::min<std::uint64_t>(file.size(), at + 12 + vgm::u32(file, at + 8));
-    std::size_t next = static_cast<std::size_t>(at + 12);
+    const std::uint64_t tag_at = vgm::kGd3OffsetField + std::uint64_t{relative};
+    if (relative == 0 || tag_at + 12 > file.size()) return tag;
+    // Inside the file, and so within a size_t where that is 32 bits (the page's).
+    const auto at = static_cast<std::size_t>(tag_at);
+    if (vgm::u32(file, at) != vgm::kGd3Magic) return tag;
+    const auto end = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file.size(), tag_at + 12 + vgm::u32(file, at + 8)));
+    std::size_t next = at + 12;
     std::string* const english[] = {&tag.title, &tag.game, &tag.system, &tag.author};
     std::string ignored;
     for (std::string* field : english) {

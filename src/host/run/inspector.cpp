@@ -27,14 +27,12 @@ int page_of_draw_offset(std::uint16_t offset) {
 
 }  // namespace
 
-Inspector::Inspector() { palette_ = panel_palette({}); }
-
-void Inspector::set_shown(bool shown) {
+void InspectorWatch::set_shown(bool shown) {
     if (shown && !shown_) chip_.forget_voices();
     shown_ = shown;
 }
 
-void Inspector::on_retrace(const machine::ShownFrame& shown) {
+void InspectorWatch::on_retrace(const machine::ShownFrame& shown) {
     machine::Pc& pc = run_->pc();
     chip_.set_muted(run_->muted());
     chip_.end_frame(pc.opl2().synth());
@@ -42,11 +40,18 @@ void Inspector::on_retrace(const machine::ShownFrame& shown) {
     if (!shown_) return;
     watch_machine(shown);
     state_.chip = chip_.state();
-    palette_ = panel_palette(state_.machine.palette);
-    draw_panel(state_, page_, panel_);
 }
 
-void Inspector::watch_player() {
+Inspector::Inspector() { palette_ = panel_palette({}); }
+
+void Inspector::on_retrace(const machine::ShownFrame& retrace) {
+    InspectorWatch::on_retrace(retrace);
+    if (!shown()) return;
+    palette_ = panel_palette(state().machine.palette);
+    draw_panel(state(), page_, panel_);
+}
+
+void InspectorWatch::watch_player() {
     const player::PlayerState& s = player::state;
     PlayerView& view = state_.player;
     // The start-up code places the order list before it starts the player.
@@ -89,7 +94,7 @@ void Inspector::watch_player() {
     }
 }
 
-void Inspector::watch_machine(const machine::ShownFrame& shown) {
+void InspectorWatch::watch_machine(const machine::ShownFrame& shown) {
     machine::Pc& pc = run_->pc();
     MachineView& m = state_.machine;
     const machine::Frame& frame = shown.frame();

@@ -17,10 +17,11 @@
 
 namespace host {
 
-class Inspector final : public Sink {
+// The watching alone: what the panel shows, kept up to date at every retrace while shown,
+// for a front end that draws it elsewhere (the page draws it in a module of its own, which
+// it fetches only when the panel is first asked for).
+class InspectorWatch : public Sink {
 public:
-    Inspector();
-
     unsigned takes() const override { return kChipWrites | kVoices; }
     bool wants_voices() const override { return shown_; }
     void start(Run& run) override { run_ = &run; }
@@ -30,19 +31,13 @@ public:
     }
     void on_voices(const machine::opl2::VoiceSamples& voices) override { chip_.on_voices(voices); }
 
-    // Hidden, it goes on watching but draws nothing, and no voices are made for it.
+    // Hidden, it goes on watching but keeps no state for the panel, and no voices are made
+    // for it.
     void set_shown(bool shown);
     bool shown() const { return shown_; }
-    void set_page(PanelPage page) { page_ = page; }
-    // The panel drawn again from what it showed last, on its page now: for a front end
-    // whose run stands still.
-    void redraw() { draw_panel(state_, page_, panel_); }
-    PanelPage page() const { return page_; }
 
-    // What the panel showed at the last retrace, and what was drawn from it.
+    // What the panel showed at the last retrace.
     const PanelState& state() const { return state_; }
-    const IndexedImage& panel() const { return panel_; }
-    const Palette& palette() const { return palette_; }
 
 private:
     void watch_player();
@@ -50,11 +45,8 @@ private:
 
     Run* run_ = nullptr;
     bool shown_ = true;
-    PanelPage page_ = PanelPage::live;
     ChipWatch chip_;
     PanelState state_;
-    IndexedImage panel_{kPanelWidth, kPanelHeight};
-    Palette palette_{};
 
     // The row being played is the one that was to come when the player last moved on.
     std::uint16_t last_row_ptr_ = 0;
@@ -66,6 +58,29 @@ private:
     static constexpr std::size_t kRateFrames = 351;
     std::array<std::pair<machine::Cycles, std::uint64_t>, kRateFrames> interrupts_{};
     std::uint64_t retraces_ = 0;
+};
+
+// The watching, and the panel drawn from it at every retrace while shown.
+class Inspector final : public InspectorWatch {
+public:
+    Inspector();
+
+    void on_retrace(const machine::ShownFrame& shown) override;
+
+    void set_page(PanelPage page) { page_ = page; }
+    // The panel drawn again from what it showed last, on its page now: for a front end
+    // whose run stands still.
+    void redraw() { draw_panel(state(), page_, panel_); }
+    PanelPage page() const { return page_; }
+
+    // What was drawn at the last retrace.
+    const IndexedImage& panel() const { return panel_; }
+    const Palette& palette() const { return palette_; }
+
+private:
+    PanelPage page_ = PanelPage::live;
+    IndexedImage panel_{kPanelWidth, kPanelHeight};
+    Palette palette_{};
 };
 
 }  // namespace host

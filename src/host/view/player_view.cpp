@@ -1,5 +1,6 @@
 #include "host/view/player_view.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/view/font.h"
@@ -61,6 +62,11 @@ void draw_player(const PlayerInfo& info, const ChipState& chip, IndexedImage& im
     }
     y += bar.height + kMargin;
     draw_channels(chip, canvas, {0, y, image.width, image.height - y});
+}
+
+PlayerImageSize player_image_size(int width, int height) {
+    const int scale = width >= 1600 && height >= 1000 ? 2 : 1;
+    return {std::max(width / scale, 320), std::max(height / scale, 240), scale};
 }
 
 }  // namespace host

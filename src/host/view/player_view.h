@@ -24,4 +24,12 @@ struct PlayerInfo {
 // The palette is panel_palette()'s; the image may be any size that holds a few lines.
 void draw_player(const PlayerInfo& info, const ChipState& chip, IndexedImage& image);
 
+// The image drawn for a picture of `width` x `height` pixels, and the whole number it is
+// scaled by to fill it: one image pixel to a pixel, or two on a large screen, for the
+// font's sake; never smaller than a few lines hold.
+struct PlayerImageSize {
+    int width, height, scale;
+};
+PlayerImageSize player_image_size(int width, int height);
+
 }  // namespace host

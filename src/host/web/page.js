@@ -5,7 +5,9 @@
 // (worker.js), on a second copy of the module, so that the demo plays on meanwhile.
 //
 // Query parameters: `autostart` skips the start screen (never with prefers-reduced-motion);
-// `message=TEXT` types TEXT instead of the demo's message. For tests and for measuring:
+// `message=TEXT` types TEXT instead of the demo's message; `inspect` starts with the
+// inspector's panel shown (F1); `vgm=URL` plays the YM3812 log at URL, a file of this
+// page's own server, in the player. For tests and for measuring:
 // `unpaced` runs the PC as fast as it can, without sound, from the start; `esc=SECONDS`
 // presses Esc at that clock time; `renderer=2d` leaves WebGL out, `renderer=webgl2` takes it
 // even where it is drawn in software.
@@ -41,6 +43,9 @@ const state = (window.retrace = {
     held: false,  // the program standing still: paused, or hidden without sound
     renderer: null,
     inputs: { module: null, message: null },  // the names of the user's own, if any
+    // The inspector's panel: shown or not, on which page, and the frames it has drawn.
+    inspector: { shown: params.has('inspect'), page: 'live', drawn: 0 },
+    channels: 0,  // the chip's channels left unheard, bit c for channel c
     // The audio context's rate; samples posted to the worklet, arrived there, waiting there
     // and played; output samples played as silence for want of sound.
     sound: { state: 'none', rate: 0, posted: 0, received: 0, queued: 0, consumed: 0, starved: 0 },
@@ -68,14 +73,17 @@ state.renderer = picture.kind;
 picture.onDrawn = (frame) => {
     state.frame = frame.number;
     state.seconds = frame.seconds;
+    if (frame.panel >= 0) drawPanel(frame.panel);
     if (!favicon) makeFavicon();
 };
 
 function layOut() {
+    if (state.mode === 'player') return playerSide?.then((side) => side.layOut());
     if (!module) return;
     const ratio = window.devicePixelRatio || 1;
     module._retrace_lay_out(Math.max(1, Math.round(stage.clientWidth * ratio)),
-                            Math.max(1, Math.round(stage.clientHeight * ratio)));
+                            Math.max(1, Math.round(stage.clientHeight * ratio)),
+                            state.inspector.shown ? 1 : 0);
 }
 new ResizeObserver(layOut).observe(stage);
 window.addEventListener('resize', layOut);
@@ -132,7 +140,7 @@ function openSound(rate) {
     return context.audioWorklet.addModule('sound_worklet.js').then(() => {
         const node = new AudioWorkletNode(context, 'retrace-sound', {
             numberOfInputs: 0,
-            outputChannelCount: [1],
+            outputChannelCount: [2],
             processorOptions: { sourceRate: rate },
         });
         node.port.onmessage = (event) => {
@@ -141,9 +149,10 @@ function openSound(rate) {
         };
         const gain = new GainNode(context, { gain: state.muted ? 0 : 1 });
         node.connect(gain).connect(context.destination);
-        sound = { context, gain, node };
+        sound = { context, gain, node, channels: 1 };
         context.onstatechange = () => {
             state.sound.state = context.state;
+            if (context.state === 'running') soundStarted();
             if (context.state === 'running' && $('notice').textContent === kAskForSound) notice('');
         };
         state.sound.state = context.state;
@@ -216,6 +225,78 @@ function forProgram(event) {
     return !within(event, 'button') || !['Enter', 'NumpadEnter', 'Space'].includes(event.code);
 }
 
+// The inspector's panel beside the picture, drawn by a module of its own that is fetched
+// the first time it is shown (panel.js). F1 and the Inspector control go, as the window's
+// F1 does, from no panel to its live page, to its registers, and back to none.
+let panel = null;  // a promise of the panel's drawing
+let panelDrawer = null;  // and the drawing, once it has come
+let panelSlot = -1;  // the state to draw once it comes
+function nextPanelPage() {
+    const inspector = state.inspector;
+    if (!inspector.shown) Object.assign(inspector, { shown: true, page: 'live' });
+    else if (inspector.page === 'live') inspector.page = 'registers';
+    else inspector.shown = false;
+    followPanel();
+}
+
+function followPanel() {
+    const { shown, page } = state.inspector;
+    $('panel').hidden = !shown || state.mode === 'player';
+    setPressed($('inspect'), shown, !shown ? 'Inspector' : page === 'live' ? 'Registers' : 'Hide inspector');
+    if (shown && !panelDrawer) {
+        notice('Loading the inspector…');
+        loadPanelDrawer().then(() => {
+            if ($('notice').textContent === 'Loading the inspector…') notice('');
+        }, () => {});
+    }
+    panelDrawer?.setPage(page === 'registers' ? 1 : 0);
+    if (shown && panelSlot >= 0) drawPanel(panelSlot);
+    layOut();
+}
+
+function loadPanelDrawer() {
+    panel ??= import('./panel.js').then(({ loadPanel }) => loadPanel($('panel'), module)).then((drawer) => {
+        panelDrawer = drawer;
+        followPanel();
+        setChannels(state.channels);
+    }, (error) => {
+        panel = null;
+        state.inspector.shown = false;
+        followPanel();
+        notice(`The inspector could not be loaded: ${error.message}.`);
+        console.error('retrace: no inspector:', error);
+        throw error;
+    });
+    return panel;
+}
+
+function drawPanel(slot) {
+    panelSlot = slot;
+    if (!state.inspector.shown || !panelDrawer) return;
+    panelDrawer.draw(slot);
+    state.inspector.drawn += 1;
+}
+
+// The number row mutes, solos and hears again the chip's channels, by the module's rule.
+function keyChannel(code) {
+    const digit = /^Digit(\d)$/.exec(code);
+    return digit ? Number(digit[1]) - 1 : null;
+}
+// The panel says which are left unheard, and so do the title and a line over the picture,
+// in the panel's words, once its module has come.
+function setChannels(channels) {
+    state.channels = channels;
+    if (!panelDrawer) {
+        if (channels) loadPanelDrawer().catch(() => {});
+        return;
+    }
+    const line = panelDrawer.mutedLine(channels);
+    $('channels').textContent = line;
+    $('channels').hidden = line === '';
+    document.title = line ? `${kTitle} (${line})` : kTitle;
+}
+const kTitle = document.title;
+
 function onKey(event, pressed) {
     if (state.phase === 'start' || state.phase === 'loading') {
         // Enter or Space, on the Start control or anywhere; its release is kept from the run.
@@ -229,10 +310,20 @@ function onKey(event, pressed) {
     }
     if (!pressed && gestureKeys.delete(event.code)) return;
     if (state.phase !== 'running' || chord(event)) return;
+    if (state.mode === 'player') {
+        playerSide.then((side) => side.key(event, pressed));
+        return;
+    }
     // The window's own keys, where the browser leaves them to the page, from a control too.
-    if ((event.code === 'Pause' || event.code === 'KeyM') && !within(event, 'input, textarea, dialog, select')) {
+    const channel = keyChannel(event.code);
+    if ((event.code === 'Pause' || event.code === 'KeyM' || event.code === 'F1' || channel !== null) &&
+        !within(event, 'input, textarea, dialog, select')) {
         event.preventDefault();
-        if (pressed && !event.repeat) event.code === 'Pause' ? setPaused(!state.paused) : setMuted(!state.muted);
+        if (!pressed || event.repeat) return;
+        if (event.code === 'Pause') setPaused(!state.paused);
+        else if (event.code === 'KeyM') setMuted(!state.muted);
+        else if (event.code === 'F1') nextPanelPage();
+        else setChannels(module._retrace_muted_after(state.channels, channel, event.shiftKey ? 1 : 0));
         return;
     }
     if (!forProgram(event)) return;
@@ -315,9 +406,12 @@ function pressEscape() {
     setPaused(false);
 }
 
+// With the panel shown, the panel beside the picture, as the window's F12 saves them.
 let shots = 0;
 async function saveScreenshot() {
-    const blob = await screenshotPng(picture.pixels, picture.colours);
+    const inspected = state.inspector.shown && panelDrawer && panelSlot >= 0;
+    const blob = await (state.mode === 'player' ? (await playerSide).screenshot()
+        : inspected ? panelDrawer.screenshot(picture.pixels) : screenshotPng(picture.pixels, picture.colours));
     download(blob, `retrace-${String(++shots).padStart(4, '0')}.png`);
 }
 
@@ -332,10 +426,11 @@ function download(blob, name) {
 }
 
 $('full-screen').addEventListener('click', toggleFullScreen);
+$('inspect').addEventListener('click', nextPanelPage);
 $('sound').addEventListener('click', () => setMuted(!state.muted));
 $('pause').addEventListener('click', () => setPaused(!state.paused));
 $('screenshot').addEventListener('click', saveScreenshot);
-$('end').addEventListener('click', pressEscape);
+$('end').addEventListener('click', () => (state.mode === 'player' ? playerSide.then((side) => side.stop()) : pressEscape()));
 
 // The user's own module and message, checked in the worker by the command line's own
 // checks; a valid one restarts the run with it.
@@ -383,6 +478,10 @@ function looksLikeText(bytes, name) {
 
 async function takeFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (looksLikeLog(bytes, file.name)) {
+        closeInputs();
+        return takeLogs([file]);
+    }
     if (looksLikeText(bytes, file.name)) {
         const text = new TextDecoder().decode(bytes);
         messageBox.value = text.replace(/\r?\n$/, '');
@@ -486,8 +585,9 @@ window.addEventListener('drop', (event) => {
     event.preventDefault();
     dragDepth = 0;
     $('drop').hidden = true;
-    const file = event.dataTransfer?.files[0];
-    if (file) takeFile(file).catch((error) => { openInputs(); showErrors(`${file.name}: ${error.message}`); });
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length === 0) return;
+    takeDropped(files).catch((error) => { openInputs(); showErrors(`${files[0].name}: ${error.message}`); });
 });
 
 // Saves: the whole song's sound, made in the worker by the recorder's own code, as
@@ -516,6 +616,96 @@ async function save(format) {
 $('save-wav').addEventListener('click', () => save('wav'));
 $('save-vgm').addEventListener('click', () => save('vgm'));
 
+
+// The player: YM3812 logs (VGM files, or VGZ, gzipped) dropped on the page, chosen from the
+// bar, or named by ?vgm=URL, played by the command line's own player (player.js, and the
+// module it fetches), which the page imports when it is first given a log. Here: which
+// files are logs, and the page's side of taking them.
+let pendingLogs = null;  // logs given before the page could play them, played by Start
+let lastLogs = null;  // the logs played last, for Play again
+let playerSide = null;  // a promise of player.js's side, given the page's
+state.mode = 'demo';  // or 'player'
+state.player = { index: -1, count: 0, name: null, forever: false, said: [], drawn: 0, played: null };
+
+function player() {
+    playerSide ??= import('./player.js').then(({ playerSide: side }) => side({
+        state, notice, page, soundClock, setPaused, setMuted, setChannels, keyChannel, within, showEnd, enterMode,
+        beginRun, soundWaiter, kAskForSound, wake: soundStarted,
+        sound: () => sound,
+        stopping: () => stopWanted,
+        mutedAfter: (muted, channel, solo) => module._retrace_muted_after(muted, channel, solo),
+    }));
+    return playerSide;
+}
+
+// A file is a log if its name says so, or its first bytes: "Vgm ", or gzip's magic (a VGZ).
+function looksLikeLog(bytes, name) {
+    return /\.vg[mz]$/i.test(name) || (bytes[0] === 0x56 && bytes[1] === 0x67 && bytes[2] === 0x6d && bytes[3] === 0x20) ||
+           (bytes[0] === 0x1f && bytes[1] === 0x8b);
+}
+
+// The logs given play, in the order given, in place of whatever played before.
+async function takeLogs(files) {
+    const logs = [];
+    for (const file of files) logs.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+    if (state.phase === 'start' || state.phase === 'loading' || state.phase === 'starting') {
+        pendingLogs = logs;
+        start();
+        return;
+    }
+    const previous = current;
+    current = playLogs(logs, () => stopRun(previous));
+}
+
+// `stopPrevious` ends what plays now, once the logs are known to play. Started from the
+// start screen with none that can, the page goes on to the demo.
+function playLogs(logs, stopPrevious = () => Promise.resolve()) {
+    lastLogs = logs;
+    return player().then((side) => side.play(logs, stopPrevious), (error) => {
+        notice(`The log could not be played: ${error.message}.`);
+        console.error('retrace:', error);
+        return false;
+    }).then((played) => {
+        if (!played && state.phase === 'starting') current = run();
+    });
+}
+
+// Dropped files: the logs among them to the player, anything else as a module or message.
+async function takeDropped(files) {
+    const logs = [];
+    for (const file of files) if (looksLikeLog(new Uint8Array(await file.slice(0, 4).arrayBuffer()), file.name)) logs.push(file);
+    return logs.length ? takeLogs(logs) : takeFile(files[0]);
+}
+
+// The page in the demo's clothes or the player's: its picture, its controls and its words.
+function enterMode(mode) {
+    state.mode = mode;
+    const playing = mode === 'player';
+    $('player-screen').hidden = !playing;
+    screen.hidden = playing;
+    $('panel').hidden = playing || !state.inspector.shown;
+    for (const id of ['back', 'on', 'next']) $(id).hidden = !playing;
+    for (const id of ['inspect', 'choose', 'save-wav', 'save-vgm']) $(id).hidden = playing;
+    $('end').textContent = playing ? 'Stop' : 'End';
+    layOut();
+}
+
+// Runs waiting for the sound to play.
+const soundWaiters = [];
+function soundWaiter() {
+    return new Promise((resolve) => { soundWaiters.push(resolve); });
+}
+function soundStarted() {
+    while (soundWaiters.length) soundWaiters.shift()();
+}
+
+$('log').addEventListener('click', () => $('log-file').click());
+$('log-file').addEventListener('change', (event) => {
+    const files = [...event.target.files];
+    event.target.value = '';
+    if (files.length) takeLogs(files).catch((error) => notice(error.message));
+});
+
 // What the module calls.
 const page = {
     // In device pixels: the 4:3 rectangle in the stage.
@@ -523,12 +713,29 @@ const page = {
         const ratio = window.devicePixelRatio || 1;
         picture.place(x / ratio, y / ratio, width / ratio, height / ratio, width, height);
     },
-    showFrame(pixels, colours, number, seconds) {
-        picture.show(number, seconds, module.HEAPU8.subarray(pixels, pixels + 64000),
-                     module.HEAPU8.subarray(colours, colours + 48));
+    placePanel(x, y, scale) {
+        if (scale > 0) panelDrawer?.place(x, y, scale, window.devicePixelRatio || 1);
     },
-    play(samples, until) {
-        state.sound.posted += samples.length;
+    showFrame(pixels, colours, number, seconds, panelSlot) {
+        picture.show(number, seconds, module.HEAPU8.subarray(pixels, pixels + 64000),
+                     module.HEAPU8.subarray(colours, colours + 48), panelSlot);
+    },
+    showPanel(slot) {
+        drawPanel(slot);
+    },
+    inspect() {
+        return state.inspector.shown ? 1 : 0;
+    },
+    muted() {
+        return state.channels;
+    },
+    // Frames of `channels` samples, the demo's of one, the player's of two.
+    play(samples, until, channels) {
+        if (channels !== sound.channels) {
+            sound.channels = channels;
+            sound.node.port.postMessage({ channels });
+        }
+        state.sound.posted += samples.length / channels;
         posts.push({ end: state.sound.posted, until });
         if (posts.length > 64) posts.shift();
         const copy = samples.slice();
@@ -554,22 +761,28 @@ let module = null;
 let stopWanted = false;
 let current = null;  // the run going on, a promise of its end
 
-async function run() {
+// What every run begins with, the demo's and the player's.
+function beginRun(mode) {
+    enterMode(mode);
     setPaused(false);
     $('ended').hidden = true;
     $('start').hidden = true;
-    keyCodes.length = 0;
     state.phase = 'running';
     state.running = true;
+    posts.length = 0;
+    heard = null;
+    followRun();
+    showBar();
+}
+
+async function run() {
+    beginRun('demo');
+    keyCodes.length = 0;
     state.fault = null;
     state.speed = null;
     state.frame = -1;  // none of this run's yet
     state.seconds = 0;
     picture.restart();
-    posts.length = 0;
-    heard = null;
-    followRun();
-    showBar();
     module._retrace_use_module(...heapCopy(inputs.module));
     module._retrace_use_message(...heapCopy(inputs.message));
     const began = performance.now();
@@ -608,27 +821,38 @@ function showEnd(code) {
     setPaused(false);
     notice('');
     if (sound?.context.state === 'running') sound.context.suspend().catch(() => {});
-    $('ended-text').textContent = state.fault ? 'The demo stopped: its virtual PC failed' : 'The demo has ended';
+    const player = state.mode === 'player';
+    $('ended-text').textContent = player ? (state.player.count > 1 ? 'The logs have ended' : 'The log has ended')
+        : state.fault ? 'The demo stopped: its virtual PC failed' : 'The demo has ended';
     const small = $('ended-code');
-    small.hidden = !state.fault && code === 0;
+    small.hidden = player || (!state.fault && code === 0);
     small.textContent = state.fault ? state.fault : `return code ${code}`;
+    $('again').textContent = player ? 'Play again' : 'Start again';
+    $('to-demo').hidden = !player;
     $('ended').hidden = false;
     $('again').focus();
+}
+
+// Ends the run going on, `running` (the promise of its end), if any.
+async function stopRun(running) {
+    if (running && state.running) {
+        stopWanted = true;
+        soundStarted();  // a run waiting for its sound stops too
+        await running;
+        stopWanted = false;
+    }
 }
 
 // Ends the run going on, if any, and starts another with the inputs chosen now.
 async function restart() {
     if (!module || state.phase === 'loading' || state.phase === 'start' || state.phase === 'failed') return;
-    if (current && state.running) {
-        stopWanted = true;
-        await current;
-        stopWanted = false;
-    }
+    await stopRun(current);
     setPaused(false);
     current = run();
 }
 
-$('again').addEventListener('click', () => { current = run(); });
+$('again').addEventListener('click', () => { current = state.mode === 'player' ? playLogs(lastLogs) : run(); });
+$('to-demo').addEventListener('click', () => { current = run(); });
 
 // Loading: the module's code fetched with its progress shown, then the start screen's
 // still, and the Start control, which may be pressed before the loading is done.
@@ -689,7 +913,8 @@ function start() {
     // Started by itself, with no gesture, the sound waits for one, and the run does not.
     startAsked = Promise.all([loaded, autostart ? null : soundReady]).then(() => {
         if (state.phase === 'failed') return;
-        current = run();
+        current = pendingLogs ? playLogs(pendingLogs) : run();
+        pendingLogs = null;
     }, () => {});  // a failed load has said why
     return startAsked;
 }
@@ -706,7 +931,7 @@ async function load() {
         throw Object.assign(new Error('The demo could not be started: this browser refused its WebAssembly.'), { cause: error });
     }
     if (module._retrace_sample_rate() !== kChipRate) throw new Error('The demo could not be started: its module is not this page\'s.');
-    layOut();
+    followPanel();
     $('loading').hidden = true;
     const message = params.get('message');
     if (message !== null) {
@@ -723,6 +948,14 @@ async function load() {
         }
     }
     describeMessage(inputs.messageText);
+    if (params.has('vgm')) {
+        try {
+            pendingLogs = [await (await player()).fetchLog(params.get('vgm'))];
+            $('start-text').textContent = `${pendingLogs[0].name}, a log of the YM3812, to play.`;
+        } catch (error) {
+            notice(`${error.message}.`);
+        }
+    }
     if (!autostart) {
         module._retrace_use_module(0, 0);
         module._retrace_use_message(...heapCopy(inputs.message));

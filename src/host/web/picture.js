@@ -126,7 +126,7 @@ export class Picture {
         this.words = new Uint32Array(this.rgba.buffer);
         this.lookup = new Uint32Array(16);
         this.kept = Array.from({ length: kKept }, () => ({
-            index: -1, number: -1, seconds: 0, pixels: new Uint8Array(kWidth * kHeight), colours: new Uint8Array(48),
+            index: -1, number: -1, seconds: 0, panel: -1, pixels: new Uint8Array(kWidth * kHeight), colours: new Uint8Array(48),
         }));
         this.count = 0;  // frames kept so far, each with its index in that count
         this.first = 0;  // the index of the run's first
@@ -148,12 +148,15 @@ export class Picture {
         if (this.shown >= 0) this.paint();
     }
 
-    // A frame as it is made, ended at clock time `seconds`, kept until its moment.
-    show(number, seconds, pixels, colours) {
+    // A frame as it is made, ended at clock time `seconds`, kept until its moment, with the
+    // slot of the inspector's state at that frame (-1: none), which the module keeps as
+    // long as this keeps the frame.
+    show(number, seconds, pixels, colours, panel = -1) {
         const frame = this.kept[this.count % kKept];
         frame.index = this.count++;
         frame.number = number;
         frame.seconds = seconds;
+        frame.panel = panel;
         frame.pixels.set(pixels);
         frame.colours.set(colours);
         this.request();
@@ -213,15 +216,19 @@ export class Picture {
 // The frame last drawn as the recorder's screenshot: a 1,600 x 1,200 8-bit palette PNG,
 // each frame pixel 5 x 6 image pixels (square pixels at a VGA monitor's 4:3), its index
 // the pixel's value and its palette the 16 colours shown.
-export async function screenshotPng(pixels, colours) {
+export function screenshotPng(pixels, colours) {
     const scaleX = 5, scaleY = 6;
-    const width = kWidth * scaleX, height = kHeight * scaleY;
-    const row = new Uint8Array(1 + width);  // filter type 0, then the indexes
-    const raw = new Uint8Array(row.length * height);
-    for (let y = 0; y < kHeight; ++y) {
-        for (let x = 0; x < kWidth; ++x) row.fill(pixels[y * kWidth + x] & 15, 1 + x * scaleX, 1 + (x + 1) * scaleX);
-        for (let k = 0; k < scaleY; ++k) raw.set(row, (y * scaleY + k) * row.length);
-    }
+    return palettePng(kWidth * scaleX, kHeight * scaleY, colours.slice(0, 48), (y, row) => {
+        const from = Math.floor(y / scaleY) * kWidth;
+        for (let x = 0; x < kWidth; ++x) row.fill(pixels[from + x] & 15, x * scaleX, (x + 1) * scaleX);
+    });
+}
+
+// An 8-bit palette PNG of `width` x `height`, its palette `colours` (RGB bytes), each row's
+// indexes written into `row` by fillRow(y, row).
+export async function palettePng(width, height, colours, fillRow) {
+    const raw = new Uint8Array((1 + width) * height);  // each row: filter type 0, the indexes
+    for (let y = 0; y < height; ++y) fillRow(y, raw.subarray(y * (1 + width) + 1, (y + 1) * (1 + width)));
     const deflated = new Uint8Array(await new Response(
         new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
     const header = new Uint8Array(13);
@@ -231,7 +238,7 @@ export async function screenshotPng(pixels, colours) {
     header.set([8, 3, 0, 0, 0], 8);  // 8 bits, palette, deflate, no filter choice, no interlace
     return new Blob([
         new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-        chunk('IHDR', header), chunk('PLTE', colours.slice(0, 48)), chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0)),
+        chunk('IHDR', header), chunk('PLTE', colours), chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0)),
     ], { type: 'image/png' });
 }
 

@@ -1,27 +1,35 @@
 // The page: the program on the virtual PC in a browser tab, a run (host/run/run.h) whose
-// sink is the page's picture and sound and whose pacing is the worklet's queue. At its
-// turn it takes the keys the page has queued, stands still while the page holds it
-// (paused, or hidden without sound), and, while the PC is ahead, sleeps. A sleep suspends
-// the whole call stack (the build's ASYNCIFY), so that the browser runs between frames:
-// it draws the frame the PC last showed at its own refresh. page.js is reached only
-// through the handful of calls declared here.
+// sinks are the inspector's watch and the page's picture and sound, and whose pacing is
+// the worklet's queue. At its turn it takes the keys the page has queued, shows or hides
+// the inspector and mutes the channels as the page asks, stands still while the page
+// holds it (paused, or hidden without sound), and, while the PC is ahead, sleeps. A sleep
+// suspends the whole call stack (the build's ASYNCIFY), so that the browser runs between
+// frames: it draws the frame the PC last showed at its own refresh, and the panel of that
+// frame, which the page's second module (web_panel.cpp) draws from the state kept here.
+// page.js is reached only through the handful of calls declared here.
 #include <emscripten.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/message.h"
 #include "data/message_check.h"
 #include "data/module.h"
+#include "host/run/inspector.h"
+#include "host/run/mute.h"
 #include "host/run/pacing.h"
 #include "host/run/run.h"
 #include "host/run/sink.h"
 #include "host/view/colour.h"
+#include "host/view/panel.h"
 #include "host/view/picture_layout.h"
+#include "host/web/page_pacing.h"
 #include "machine/clock.h"
 #include "platform/hardware.h"
 
@@ -30,82 +38,95 @@ namespace host {
 namespace {
 
 // clang-format off
-// The frame's pixel values (0-15), and the 16 colours they show as 8-bit RGB.
+// The frame's pixel values (0-15), and the 16 colours they show as 8-bit RGB; the slot of
+// the panel's state at that frame (retrace_panel_state), or -1 with the panel hidden.
 EM_JS(void, page_show_frame, (const std::uint8_t* pixels, const Rgb8* colours, double number,
-                              double seconds), {
-    Module.page.showFrame(pixels, colours, number, seconds);
+                              double seconds, int panel), {
+    Module.page.showFrame(pixels, colours, number, seconds, panel);
 });
-// The sound up to clock time `until`, in seconds.
-EM_JS(void, page_play, (const std::int16_t* samples, std::size_t count, double until), {
-    Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), until);
-});
-// Samples handed to the worklet and not yet played; negative while no sound runs.
-EM_JS(double, page_sound_queued, (), { return Module.page.soundQueued(); });
+// The panel's state in `slot`, to be drawn now: the run stands still.
+EM_JS(void, page_show_panel, (int slot), { Module.page.showPanel(slot); });
+// 1 while the page wants the inspector's panel.
+EM_JS(int, page_inspect, (), { return Module.page.inspect(); });
+// The chip's channels the page wants left unheard (bit c: channel c).
+EM_JS(int, page_muted, (), { return Module.page.muted(); });
 // The next port code the page queued from a key event; negative when there is none.
 EM_JS(int, page_take_key, (), { return Module.page.takeKey(); });
-// 1 while the page holds the program still; 2 when it wants the run over at once, to
-// start another.
-EM_JS(int, page_hold, (), { return Module.page.hold(); });
 EM_JS(void, page_fault, (const char* what), { Module.page.fault(UTF8ToString(what)); });
 EM_JS(void, page_place_screen, (int x, int y, int width, int height), {
     Module.page.placeScreen(x, y, width, height);
 });
+// The panel's top left corner and its whole-number scale; scale 0: no panel.
+EM_JS(void, page_place_panel, (int x, int y, int scale), { Module.page.placePanel(x, y, scale); });
 // clang-format on
-
-// The longest the browser waits for a turn while the PC runs without sleeping: behind its
-// pace, or unpaced. A turn costs about 5 ms however short the sleep (timer clamping), so
-// turns are spaced out, not taken every frame: ten a second leave the PC 95% of the time.
-constexpr double kTurnInterval = 0.1;
-// How often a held program looks whether it may go on.
-constexpr unsigned kHeldWakeMs = 50;
-// The page wakes at most this often while it keeps to the sound: each turn costs the
-// browser a timer and the unwinding and rewinding of the program's stack, so it runs three
-// frames a turn and keeps that much more sound queued in the worklet. Every frame goes to
-// the page as it is made, and the page shows each at the moment its sound is heard.
-constexpr double kShortestSleep = 0.045;
-constexpr std::size_t kMoreQueued = machine::kSampleRate * 55 / 1000;
-// Sound is posted to the worklet a turn at a time, or once this much is waiting.
-constexpr std::size_t kPostAt = machine::kSampleRate * 30 / 1000;
-
-enum Hold { kGo = 0, kHeld = 1, kStop = 2 };
 
 // The run ended from the page, not by the program.
 struct Stopped {};
 
-double host_now() { return emscripten_get_now() / 1000.0; }
+// The panel's states of the frames the page keeps (picture.js keeps as many), so that it
+// draws the panel of the frame it shows, when that frame's sound is heard. The page's
+// second module takes a state as these bytes: both modules are one build's.
+static_assert(std::is_trivially_copyable_v<PanelState>);
+constexpr std::size_t kKeptPanels = 16;
+
+class KeptPanels {
+public:
+    // A slot for `state`, the oldest's.
+    int keep(const PanelState& state) {
+        const std::size_t slot = count_++ % kKeptPanels;
+        states_[slot] = state;
+        return static_cast<int>(slot);
+    }
+    const PanelState* at(int slot) const {
+        return slot >= 0 && static_cast<std::size_t>(slot) < kKeptPanels
+                   ? &states_[static_cast<std::size_t>(slot)]
+                   : nullptr;
+    }
+
+private:
+    std::unique_ptr<PanelState[]> states_ = std::make_unique<PanelState[]>(kKeptPanels);
+    std::size_t count_ = 0;
+};
+
+KeptPanels g_panels;
 
 class Picture {
 public:
-    void show(const machine::Frame& frame) {
+    void show(const machine::Frame& frame, int panel = -1) {
         colours_ = shown_colours(frame);
         page_show_frame(frame.pixels.data(), colours_.data(), static_cast<double>(frame.number),
-                        machine::cycles_to_seconds(frame.retrace_cycle));
+                        machine::cycles_to_seconds(frame.retrace_cycle), panel);
     }
 
 private:
     std::array<Rgb8, 16> colours_{};
 };
 
-class FrontEnd final : public Sink, public Pacing, PacedFrontEnd {
+class FrontEnd final : public Sink, public Pacing, PageSound {
 public:
-    FrontEnd(bool unpaced, double escape_at) : unpaced_(unpaced) {
+    FrontEnd(bool unpaced, double escape_at) : PageSound(1), unpaced_(unpaced) {
         // Through the feed, which keeps the keys pressed on the page in time order behind it.
         if (escape_at >= 0.0) {
             escape_at_ = machine::seconds_to_cycles(escape_at);
             run_.press_at(escape_at_, platform::keyboard::kEscape);
         }
+        // Before the page's own sink, so that the panel's state is the frame's when it is
+        // shown; shown from the start if the page asks, as the recorder's is.
+        watch_.set_shown(page_inspect() != 0);
+        run_.add(watch_);
         run_.add(*this);
         run_.set_pacing(this);
         // Unpaced, no sound is played, and the program never starts the chip's timers, so
-        // nothing it sees needs the synthesizer: a third of the run's time, saved.
-        if (unpaced_) run_.pc().opl2().set_synthesis(false);
+        // nothing it sees needs the synthesizer (a third of the run's time, saved) but the
+        // panel's scopes.
+        if (unpaced_ && !watch_.shown()) run_.pc().opl2().set_synthesis(false);
     }
 
     int run() {
         const int code = run_.run().return_code;
-        post_sound();  // the shut-down's last sound
+        post();  // the shut-down's last sound
         // Unpaced, the last frame stays on the page.
-        if (last_) picture_.show(*last_);
+        if (last_) picture_.show(*last_, panel_slot());
         return code;
     }
 
@@ -119,22 +140,25 @@ private:
     void on_retrace(const machine::ShownFrame& shown) override {
         shown_ = &shown;
         sound_until_ = machine::cycles_to_seconds(shown.retrace_cycle());
-        if (!unpaced_) picture_.show(shown.frame());
+        if (!unpaced_) picture_.show(shown.frame(), panel_slot());
         if (unpaced_ && shown.retrace_cycle() >= escape_at_) last_ = &shown.frame();
     }
 
-    // The page starts the run once its sound plays, so the first sample is the song's
-    // first; sound made while none runs (it failed, or is not allowed) is dropped.
-    void on_samples(std::span<const std::int16_t> samples) override {
-        if (page_sound_queued() < 0.0) return;
-        pending_.insert(pending_.end(), samples.begin(), samples.end());
-        if (pending_.size() >= kPostAt) post_sound();
-    }
+    void on_samples(std::span<const std::int16_t> samples) override { take(samples, sound_until_); }
 
-    void post_sound() {
-        if (pending_.empty()) return;
-        if (page_sound_queued() >= 0.0) page_play(pending_.data(), pending_.size(), sound_until_);
-        pending_.clear();
+    // The panel's state at this frame, kept for the page; -1 with the panel hidden.
+    int panel_slot() { return watch_.shown() ? g_panels.keep(watch_.state()) : -1; }
+
+    // The inspector and the channels heard as the page has them now.
+    void follow_page() {
+        const bool inspect = page_inspect() != 0;
+        if (inspect != watch_.shown()) {
+            watch_.set_shown(inspect);
+            // Standing still, no retrace comes to show it: what it has is shown now.
+            if (inspect && run_.halted()) page_show_panel(panel_slot());
+        }
+        const auto muted = static_cast<std::uint16_t>(page_muted());
+        if (muted != run_.muted()) run_.set_muted(muted);
     }
 
     void pace() override {
@@ -142,16 +166,18 @@ private:
             run_.press(static_cast<std::uint8_t>(code));
             escape_at_ = 0;  // any key may be the one that ends it
         }
+        follow_page();
         if (hold() == kHeld) {
             run_.set_halted(true);
             return;
         }
         if (!unpaced_) pacer_.pace(*this, machine::cycles_to_seconds(run_.now()));
-        if (host_seconds() - last_turn_ >= kTurnInterval) sleep(0.0);
+        if (turn_due()) sleep(0.0);
     }
 
     void wait_halted() override {
         emscripten_sleep(kHeldWakeMs);
+        follow_page();
         if (hold() != kHeld) {
             run_.set_halted(false);
             // The clock's pace starts afresh rather than racing through the time held.
@@ -165,40 +191,24 @@ private:
         return hold;
     }
 
-    // The pacing's questions: the worklet, the clock, a sleep.
-    SoundQueue sound() override {
-        const double queued = page_sound_queued();
-        if (queued < 0.0) return {};
-        const std::size_t all = static_cast<std::size_t>(queued) + pending_.size();
-        return {SoundQueue::State::playing, all > kMoreQueued ? all - kMoreQueued : 0};
-    }
-
-    double host_seconds() override { return host_now(); }
-
+    // Unpaced, the frame of each turn goes to the page before it.
     void sleep(double seconds) override {
-        post_sound();
         if (unpaced_) {
             last_ = &shown_->frame();
-            picture_.show(*last_);
+            picture_.show(*last_, panel_slot());
         }
-        // On the clock, the PC is never ahead by more than its frame: its sleeps stay short.
-        const bool by_sound = page_sound_queued() >= 0.0;
-        const double slept =
-            by_sound && seconds > 0.0 && seconds < kShortestSleep ? kShortestSleep : seconds;
-        emscripten_sleep(static_cast<unsigned>(slept * 1000.0));
-        last_turn_ = host_seconds();
+        PageSound::sleep(seconds);
     }
 
     Run run_;
+    InspectorWatch watch_;
     const bool unpaced_;
     Pacer pacer_;
     Picture picture_;
     machine::Cycles escape_at_ = ~machine::Cycles{0};
     const machine::ShownFrame* shown_ = nullptr;
     const machine::Frame* last_ = nullptr;
-    std::vector<std::int16_t> pending_;
     double sound_until_ = 0.0;  // the clock time, in seconds, that the sound made reaches
-    double last_turn_ = host_now();
 };
 
 // Keeps the frame shown when the clock reaches its deadline.
@@ -282,10 +292,28 @@ EMSCRIPTEN_KEEPALIVE const char* retrace_embedded_message() {
 EMSCRIPTEN_KEEPALIVE int retrace_sample_rate() { return machine::kSampleRate; }
 
 // The picture's place in an area of `width` x `height` device pixels, as the window lays
-// it out: the largest 4:3 rectangle, centred.
-EMSCRIPTEN_KEEPALIVE void retrace_lay_out(int width, int height) {
-    const host::PictureLayout l = host::layout_picture(width, height);
-    host::page_place_screen(l.x, l.y, l.width, l.height);
+// it out: the largest 4:3 rectangle, centred; with the inspector's panel beside it, or
+// below it where that leaves the picture larger.
+EMSCRIPTEN_KEEPALIVE void retrace_lay_out(int width, int height, int inspected) {
+    if (!inspected) {
+        const host::PictureLayout l = host::layout_picture(width, height);
+        host::page_place_screen(l.x, l.y, l.width, l.height);
+        host::page_place_panel(0, 0, 0);
+        return;
+    }
+    const host::InspectedLayout l = host::layout_inspected(width, height);
+    host::page_place_screen(l.picture.x, l.picture.y, l.picture.width, l.picture.height);
+    host::page_place_panel(l.panel_x, l.panel_y, l.panel_scale);
+}
+
+// The panel's state kept in `slot`, as bytes for the page's second module; nullptr for a
+// slot that is none.
+EMSCRIPTEN_KEEPALIVE const void* retrace_panel_state(int slot) { return host::g_panels.at(slot); }
+EMSCRIPTEN_KEEPALIVE std::size_t retrace_panel_state_size() { return sizeof(host::PanelState); }
+
+// The number row's rule (host/run/mute.h): `channel` -1 for the 0 key.
+EMSCRIPTEN_KEEPALIVE int retrace_muted_after(int muted, int channel, int solo) {
+    return host::muted_after(static_cast<std::uint16_t>(muted), channel, solo != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int retrace_port_code(int usage, int pressed, int repeat) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "host/formats/png_writer.h"
 #include "host/io/errors.h"
 #include "host/play/play_run.h"
+#include "host/play/play_watch.h"
 #include "host/play/playlist.h"
 #include "host/run/mute.h"
 #include "host/run/pacing.h"
@@ -48,10 +48,9 @@ class PlayerFrontEnd final : public PlaySink, public Pacing, DevicePacing {
 public:
     PlayerFrontEnd(PlayRun& run, Window& window, std::unique_ptr<AudioOutput> audio,
                    AudioRing& ring)
-        : DevicePacing(std::move(audio), ring, 2), run_(run), window_(window) {
+        : DevicePacing(std::move(audio), ring, 2), run_(run), window_(window), watch_(run) {
         run_.add(*this);
         run_.set_pacing(this);
-        run_.set_voice_output(&voices_);
     }
 
     // Lets what is queued play out, as a player does when its list ends.
@@ -62,58 +61,32 @@ public:
     }
 
 private:
-    void on_log(const PlayRun& run) override {
-        const Gd3Tag& tag = run.log().log->tag();
-        info_.title = tag.title;
-        info_.game = tag.game;
-        info_.system = tag.system;
-        info_.author = tag.author;
-        info_.date = tag.date;
-        info_.file = run.path().filename().string();
-        info_.index = run.index();
-        info_.count = run.count();
-        // A new log, or a seek: the scopes start afresh.
-        watch_.forget_voices();
-        for (auto& voice : voices_) voice.clear();
-    }
+    void on_log(const PlayRun& run) override { watch_.begun(run); }
 
     void on_samples(std::span<const std::int16_t> frames) override {
         if (has_sound()) ring().push(frames);
     }
 
     void on_frame(const PlayRun& run) override {
-        // The registers as the log has written them: those that changed are this frame's.
-        const std::array<std::uint8_t, 256>& registers = run.player().registers(0);
-        for (unsigned reg = 0; reg < registers.size(); ++reg)
-            if (registers[reg] != watch_.state().registers[reg])
-                watch_.on_write(static_cast<std::uint8_t>(reg), registers[reg]);
-        if (!voices_[0].empty()) watch_.on_voices(voices_);
-        for (auto& voice : voices_) voice.clear();
-        watch_.end_frame(run.player().synth(0));
+        watch_.frame(run);
         draw(run);
         show_title(run);
     }
 
-    // The chip's channels at the window's full size: one image pixel to a window pixel,
-    // or two on a large screen, for the font's sake.
+    // The chip's channels at the window's full size.
     void draw(const PlayRun& run) {
         const auto [width, height] = window_.size();
-        const int scale = width >= 1600 && height >= 1000 ? 2 : 1;
-        const int w = std::max(width / scale, 320), h = std::max(height / scale, 240);
+        const auto [w, h, scale] = player_image_size(width, height);
         if (!image_ || image_->width != w || image_->height != h)
             image_ = std::make_unique<IndexedImage>(w, h);
-        info_.position = static_cast<double>(run.player().position()) / kChipRate;
-        const std::optional<std::uint64_t> length = run.player().length();
-        info_.length =
-            length ? std::optional<double>(static_cast<double>(*length) / kChipRate) : std::nullopt;
-        info_.paused = run.halted();
-        draw_player(info_, watch_.state(), *image_);
+        draw_player(watch_.info(run), watch_.chip(), *image_);
         window_.show(*image_, palette_, scale);
     }
 
     void show_title(const PlayRun& run) {
         const std::optional<std::uint64_t> length = run.player().length();
-        std::string title = "retrace play: " + (info_.title.empty() ? info_.file : info_.title) +
+        const PlayerInfo info = watch_.info(run);
+        std::string title = "retrace play: " + (info.title.empty() ? info.file : info.title) +
                             " (" + clock_text(run.player().position()) +
                             (length ? " / " + clock_text(*length) : " / looping") + ")";
         if (run.halted()) title += " (paused)";
@@ -194,9 +167,7 @@ private:
     PlayRun& run_;
     Window& window_;
     Pacer pacer_;
-    machine::opl2::VoiceSamples voices_;
-    ChipWatch watch_;
-    PlayerInfo info_;
+    PlayWatch watch_;
     std::uint16_t muted_ = 0;  // bit c: chip channel c
     const Palette palette_ = panel_palette({});
     std::unique_ptr<IndexedImage> image_;
