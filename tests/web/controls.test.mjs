@@ -6,24 +6,16 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { downloaded, launchBrowser, openPage, pageState, record, servePage, strictAudio,
+import { downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 // A page started with its Start control, the demo running with sound.
 async function started(viewport = { width: 800, height: 600 }) {
-    const opened = await openPage(browser, server.url, strictAudio, false);
+    const opened = await openPage(served.browser, served.server.url, strictAudio, false);
     await opened.page.setViewport(viewport);
     await opened.page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     await opened.page.click('#start-button');
@@ -100,7 +92,7 @@ test('full screen from the bar and by double-click, on the picture with its bar'
 });
 
 test('without the Fullscreen API (as on some phones) the button fills the page with the picture', async () => {
-    const opened = await openPage(browser, server.url, () => {
+    const opened = await openPage(served.browser, served.server.url, () => {
         delete Element.prototype.requestFullscreen;
         delete Element.prototype.webkitRequestFullscreen;
     });

@@ -5,20 +5,12 @@
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { basename, join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { downloaded, fasterModule, launchBrowser, openPage, pageState, record, servePage,
+import { downloaded, fasterModule, openPage, pageState, record, servedPageAndBrowser,
          withTemporaryDirectory } from './support.mjs';
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 // A file dropped on the page's picture, as a file manager drops one.
 function drop(page, name, bytes) {
@@ -66,7 +58,7 @@ test('a dropped module plays as --module records it, frame for frame', async () 
         const module = await fasterModule(dir);
         const expected = await recordersLastFrame(dir, 3, ['--module', module]);
         const own = await recordersLastFrame(join(dir, 'own'), 3, []);
-        const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=3&renderer=2d`);
+        const { page, errors } = await openPage(served.browser, `${served.server.url}?unpaced&esc=3&renderer=2d`);
         await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
         await drop(page, basename(module), await readFile(module));
         await page.waitForFunction(() => window.retrace.runs === 2, { timeout: 60_000 });
@@ -84,7 +76,7 @@ test('a dropped module plays as --module records it, frame for frame', async () 
 });
 
 test('a module that fails the checks is refused with the command line\'s lines, and the demo plays on', async () => {
-    const { page, errors } = await openPage(browser, `${server.url}?autostart`);
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?autostart`);
     await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
     const broken = new Uint8Array(400);  // no header: every field wrong
     await drop(page, 'broken.mod', broken);
@@ -99,7 +91,7 @@ test('a module that fails the checks is refused with the command line\'s lines, 
 });
 
 test('a message is checked as it is typed, named as the command line names it, and carried in the address', async () => {
-    const { page, errors } = await openPage(browser, `${server.url}?autostart`);
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?autostart`);
     await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
     await page.mouse.move(300, 300);
     await page.click('#choose');
@@ -117,7 +109,7 @@ test('a message is checked as it is typed, named as the command line names it, a
     assert.match(await page.$eval('#screen', (e) => e.getAttribute('aria-label')), /“hi there! second row”/);
 
     // The address shared: the same message, typed from the start.
-    const shared = await browser.newPage();
+    const shared = await served.browser.newPage();
     address.searchParams.delete('autostart');
     await shared.goto(address.href);
     await shared.waitForFunction(() => window.retrace.inputs.message !== null, { timeout: 20_000 });
@@ -133,13 +125,13 @@ test('the saved WAV and VGM are the recorder\'s bytes, for its own song and for 
         const message = join(dir, 'message');
         await writeFile(message, 'a message\nof ours');
         const cases = [
-            { what: 'the demo\'s own', options: [], page: `${server.url}?autostart` },
+            { what: 'the demo\'s own', options: [], page: `${served.server.url}?autostart` },
             { what: 'a module and a message', options: ['--module', module, '--message', message],
-              page: `${server.url}?autostart&message=${encodeURIComponent('a message\nof ours')}`, drop: module },
+              page: `${served.server.url}?autostart&message=${encodeURIComponent('a message\nof ours')}`, drop: module },
         ];
         for (const c of cases) {
             await record([...c.options, '--wav', join(dir, 'song.wav'), '--vgm', join(dir, 'song.vgm')]);
-            const { page, errors } = await openPage(browser, c.page);
+            const { page, errors } = await openPage(served.browser, c.page);
             await page.waitForFunction(() => window.retrace.running, { timeout: 20_000 });
             if (c.drop) {
                 await drop(page, basename(c.drop), await readFile(c.drop));

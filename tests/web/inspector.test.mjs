@@ -6,20 +6,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { downloaded, launchBrowser, openPage, pageState, record, servePage, strictAudio,
+import { downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 // The stage is the tab's whole height without the line under the picture.
 const hideAbout = () => {
@@ -58,7 +50,7 @@ function differingFromScreenshot(page, png) {
 }
 
 test('the panel beside the last frame is the recorder\'s --inspect panel, pixel for pixel', async () => {
-    const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=3&inspect`, hideAbout);
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?unpaced&esc=3&inspect`, hideAbout);
     // Twice the panel's size fits beside the picture: the recorder's scale.
     await page.setViewport({ width: 3200, height: 1200, deviceScaleFactor: 1 });
     await page.waitForFunction(() => window.retrace.runs === 1 && window.retrace.inspector.drawn > 0, { timeout: 60_000 });
@@ -104,7 +96,7 @@ test('the panel beside the last frame is the recorder\'s --inspect panel, pixel 
 
 // A page started with its Start control, the demo running with sound.
 async function started(viewport, query = '') {
-    const opened = await openPage(browser, `${server.url}${query}`, new Function(`(${strictAudio})(false); (${hideAbout})();`));
+    const opened = await openPage(served.browser, `${served.server.url}${query}`, new Function(`(${strictAudio})(false); (${hideAbout})();`));
     await opened.page.setViewport(viewport);
     await opened.page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     await opened.page.click('#start-button');

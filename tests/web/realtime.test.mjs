@@ -6,21 +6,13 @@
 // of pacing is off by far more.
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, pageState, servePage, strictAudio } from './support.mjs';
+import { openPage, pageState, servedPageAndBrowser, strictAudio } from './support.mjs';
 
 const kSampleRate = 49_716;
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 // Virtual seconds and samples played per host second, over `seconds` of the page's time.
 async function measure(page, seconds) {
@@ -42,7 +34,7 @@ async function measure(page, seconds) {
 }
 
 async function runWithSound(refuseChipRate) {
-    const { page, errors } = await openPage(browser, `${server.url}?autostart`, strictAudio, refuseChipRate);
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?autostart`, strictAudio, refuseChipRate);
     const soundLine = () => page.$eval('#notice', (e) => e.textContent);
     await page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 10_000 });
     assert.equal(await soundLine(), 'Click or press a key for sound.');

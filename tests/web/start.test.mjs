@@ -5,20 +5,12 @@
 import assert from 'node:assert/strict';
 import { readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, pageState, record, servePage, strictAudio, wavSamples, webDir,
-         withTemporaryDirectory } from './support.mjs';
+import { openPage, pageState, record, servePage, servedPageAndBrowser, strictAudio, wavSamples,
+         webDir, withTemporaryDirectory } from './support.mjs';
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 const kCompared = 49_716;  // the first second of sound
 
@@ -41,7 +33,7 @@ test('the start screen waits for its one gesture, which starts the song from its
         await record(['--seconds', '2', '--wav', join(dir, 'a.wav')]);
         return wavSamples(await readFile(join(dir, 'a.wav')));
     });
-    const { page, errors } = await openPage(browser, server.url, new Function(`(${strictAudio})(false); (${listening})();`));
+    const { page, errors } = await openPage(served.browser, served.server.url, new Function(`(${strictAudio})(false); (${listening})();`));
     await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     assert.equal(await page.$eval('#start h1', (e) => e.textContent), 'retrace');
     assert.ok(await visible(page, '#start-button'));
@@ -71,9 +63,9 @@ test('the start screen waits for its one gesture, which starts the song from its
 
 test('?autostart skips the start screen, but never with prefers-reduced-motion', async () => {
     for (const [motion, starts] of [['no-preference', true], ['reduce', false]]) {
-        const page = await browser.newPage();
+        const page = await served.browser.newPage();
         await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: motion }]);
-        await page.goto(`${server.url}?autostart`);
+        await page.goto(`${served.server.url}?autostart`);
         await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
         await new Promise((resolve) => setTimeout(resolve, 500));
         assert.equal((await pageState(page)).running, starts, motion);
@@ -83,7 +75,7 @@ test('?autostart skips the start screen, but never with prefers-reduced-motion',
 });
 
 test('the loading is shown in bytes of the module\'s size', async () => {
-    const { page } = await openPage(browser, server.url);
+    const { page } = await openPage(served.browser, served.server.url);
     await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     const progress = await page.$eval('#loading', (e) => ({ value: e.value, max: e.max, text: e.getAttribute('aria-valuetext') }));
     const size = (await stat(join(webDir, 'retrace.wasm'))).size;
@@ -98,12 +90,12 @@ test('a failure is said on the page in a sentence', async () => {
     const cases = [
         { what: 'the module missing', url: missing.url, prepare: null,
           sentence: 'The demo could not be loaded: retrace.wasm answered 404 Not Found.' },
-        { what: 'no WebAssembly', url: server.url, prepare: () => { delete window.WebAssembly; },
+        { what: 'no WebAssembly', url: served.server.url, prepare: () => { delete window.WebAssembly; },
           sentence: 'This browser cannot run WebAssembly, which the demo needs.' },
     ];
     try {
         for (const c of cases) {
-            const page = await browser.newPage();
+            const page = await served.browser.newPage();
             if (c.prepare) await page.evaluateOnNewDocument(c.prepare);
             await page.goto(c.url);
             await page.waitForFunction(() => window.retrace.failure !== null, { timeout: 20_000 });
@@ -118,7 +110,7 @@ test('a failure is said on the page in a sentence', async () => {
 });
 
 test('without AudioWorklet the demo runs silent on the clock, and says so', async () => {
-    const { page, errors } = await openPage(browser, server.url, () => { delete window.AudioWorkletNode; });
+    const { page, errors } = await openPage(served.browser, served.server.url, () => { delete window.AudioWorkletNode; });
     await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     await page.click('#start-button');
     await page.waitForFunction(() => window.retrace.running, { timeout: 10_000 });
@@ -135,7 +127,7 @@ test('without AudioWorklet the demo runs silent on the clock, and says so', asyn
 test('a worklet that will not load leaves the demo silent on the clock, and says so', async () => {
     const missing = await servePage({ '/sound_worklet.js': 404 });
     try {
-        const { page, errors } = await openPage(browser, missing.url);
+        const { page, errors } = await openPage(served.browser, missing.url);
         await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
         await page.click('#start-button');
         await page.waitForFunction(() => window.retrace.running, { timeout: 10_000 });
@@ -149,7 +141,7 @@ test('a worklet that will not load leaves the demo silent on the clock, and says
 });
 
 test('for everyone: a line that says what this is and its keys, the message in the picture\'s description, a favicon in its colours', async () => {
-    const { page } = await openPage(browser, server.url);
+    const { page } = await openPage(served.browser, served.server.url);
     await page.waitForFunction(() => window.retrace.frame >= 0, { timeout: 20_000 });
     assert.match(await page.$eval('#about', (e) => e.textContent), /Esc.*Pause.*M /);
     const label = await page.$eval('#screen', (e) => e.getAttribute('aria-label'));

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const webDir = process.env.RETRACE_WEB_PAGE;
@@ -65,6 +66,21 @@ export async function launchBrowser(extraArgs = []) {
         headless: true,
         args: [...(root ? ['--no-sandbox'] : []), ...extraArgs],
     });
+}
+
+// The page served and a browser, for every test of a file: made before the first, closed
+// after the last. Their fields are there once the tests run.
+export function servedPageAndBrowser() {
+    const served = {};
+    before(async () => {
+        served.server = await servePage();
+        served.browser = await launchBrowser();
+    });
+    after(async () => {
+        await served.browser?.close();
+        await served.server?.close();
+    });
+    return served;
 }
 
 // A page whose errors fail the test that opened it; `prepare(...args)` runs in it before

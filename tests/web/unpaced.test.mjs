@@ -7,21 +7,13 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, pageState, record, servePage, withTemporaryDirectory } from './support.mjs';
+import { openPage, pageState, record, servedPageAndBrowser, withTemporaryDirectory } from './support.mjs';
 
 const kEscapeAt = 3;
 
-let server, browser;
-before(async () => {
-    server = await servePage();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = servedPageAndBrowser();
 
 // The recorder's last frame for Esc at kEscapeAt: its number and its PNG.
 async function recordersLastFrame() {
@@ -68,7 +60,7 @@ function differingPixels(page, png) {
 
 test('unpaced, the page shows the frames the recorder writes and ends with code 0, run after run', async () => {
     const expected = await recordersLastFrame();
-    const { page, errors, requests } = await openPage(browser, `${server.url}?unpaced&esc=${kEscapeAt}`);
+    const { page, errors, requests } = await openPage(served.browser, `${served.server.url}?unpaced&esc=${kEscapeAt}`);
     await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
     let state = await pageState(page);
     assert.equal(state.code, 0);
@@ -91,7 +83,7 @@ test('unpaced, the page shows the frames the recorder writes and ends with code 
     assert.deepEqual(errors, []);
     // Every request went to the page's own server and was answered, a favicon's too if any.
     assert.ok(requests.some((r) => r.url.endsWith('/retrace.wasm')), 'the requests are seen');
-    assert.deepEqual(requests.filter((r) => !r.url.startsWith(server.url) || r.status !== 200), []);
+    assert.deepEqual(requests.filter((r) => !r.url.startsWith(served.server.url) || r.status !== 200), []);
     await page.close();
 });
 
@@ -102,7 +94,7 @@ const hideAbout = () => {
 
 test('the canvas takes the window\'s rectangle at every size of the tab, with either renderer', async () => {
     for (const renderer of ['2d', 'webgl2']) {
-        const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=0&renderer=${renderer}`, hideAbout);
+        const { page, errors } = await openPage(served.browser, `${served.server.url}?unpaced&esc=0&renderer=${renderer}`, hideAbout);
         await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
         assert.equal((await pageState(page)).renderer, renderer);
         const cases = [
@@ -133,7 +125,7 @@ test('the canvas takes the window\'s rectangle at every size of the tab, with ei
 
 test('through WebGL2, each frame pixel shows as the recorder\'s, sharp, at 5 x 6', async () => {
     const expected = await recordersLastFrame();
-    const { page, errors } = await openPage(browser, `${server.url}?unpaced&esc=${kEscapeAt}&renderer=webgl2`, hideAbout);
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?unpaced&esc=${kEscapeAt}&renderer=webgl2`, hideAbout);
     await page.setViewport({ width: 1600, height: 1200, deviceScaleFactor: 1 });
     await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
     // The picture alone, without the end's words over it.
