@@ -5,20 +5,10 @@
 // of the screen's. Imported, with that module, only
 // when the panel, or the panel's words for the channels left unheard, are first wanted.
 
-import { palettePng } from './picture.js';
+import { loadScript, palettePng } from './picture.js';
 
 const kWidth = 800;
 const kHeight = 600;
-
-function loadScript(src) {
-    return new Promise((done, failed) => {
-        const script = document.createElement('script');
-        script.src = src;
-        script.onload = done;
-        script.onerror = () => failed(new Error(`${src} did not arrive`));
-        document.head.append(script);
-    });
-}
 
 export async function loadPanel(canvas, main) {
     await loadScript('retrace_panel.js');

@@ -266,3 +266,14 @@ function chunk(type, data) {
     view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
     return out;
 }
+
+// A module's script, put on the page when it is first wanted.
+export function loadScript(src) {
+    return new Promise((done, failed) => {
+        const script = document.createElement('script');
+        script.src = src;
+        script.onload = done;
+        script.onerror = () => failed(new Error(`${src} did not arrive`));
+        document.head.append(script);
+    });
+}

@@ -4,21 +4,11 @@
 // Imported, with that module, when the page is first given a log; page.js gives it the
 // page's side of a run.
 
-import { palettePng } from './picture.js';
+import { loadScript, palettePng } from './picture.js';
 
 const kCommand = { seek: 0, next: 1, previous: 2, restart: 3, forever: 4 };
 // As many of the picture's moments as the module keeps.
 const kKept = 16;
-
-function loadScript(src) {
-    return new Promise((done, failed) => {
-        const script = document.createElement('script');
-        script.src = src;
-        script.onload = done;
-        script.onerror = () => failed(new Error(`${src} did not arrive`));
-        document.head.append(script);
-    });
-}
 
 export async function playerSide(page) {
     const { state, notice } = page;
