@@ -50,7 +50,12 @@ export async function servePage(answers = {}, files = {}) {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((resolve) => server.close(resolve)),
+        // A socket the browser opened ahead of a request it never sent holds close()
+        // for good: every connection is dropped, as the test is done with them.
+        close: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections();
+        }),
     };
 }
 
