@@ -124,6 +124,34 @@ TEST(Inspector, ThePanelAtTwelveSecondsShowsThePlayersRowAndTheChipsNotes) {
     EXPECT_TRUE(seen.chip.have_voices);
 }
 
+// Shown for the first time deep into the run, the panel's interrupt rate is the run's from
+// its first frame on: it was counted while hidden, not from the moment it was shown.
+TEST(Inspector, ShownLateItsInterruptRateIsWholeFromItsFirstFrame) {
+    // Every rate the panel shows in its first second, each set after the inspector's turn.
+    class Rates final : public host::Sink {
+    public:
+        explicit Rates(const host::Inspector& inspector) : inspector_(inspector) {}
+        void on_retrace(const machine::ShownFrame&) override {
+            if (inspector_.shown() && rates.size() < 70)
+                rates.push_back(inspector_.state().machine.interrupts_per_second);
+        }
+        std::vector<double> rates;
+
+    private:
+        const host::Inspector& inspector_;
+    };
+    host::Inspector inspector;
+    inspector.set_shown(false);
+    LookAt show(10.0, [&](const machine::ShownFrame&) { inspector.set_shown(true); });
+    Rates rates(inspector);
+    // Shown before the inspector's turn at a retrace, so that it draws that frame.
+    run_program(11.5, {&show, &inspector, &rates});
+    ASSERT_EQ(rates.rates.size(), 70U);
+    const double rate = 1'193'182.0 / data::read_settings(data::embedded_module()).timer_divisor;
+    for (std::size_t i = 0; i < rates.rates.size(); ++i)
+        EXPECT_NEAR(rates.rates[i], rate, 0.3) << "frame " << i << " of the panel";
+}
+
 TEST(Inspector, TheRegistersWrittenInAFrameAreLitForThatFrameOnly) {
     host::ChipWatch watch;
     opl2::Synth synth;

@@ -37,6 +37,8 @@ void InspectorWatch::on_retrace(const machine::ShownFrame& shown) {
     chip_.set_muted(run_->muted());
     chip_.end_frame(pc.opl2().synth());
     watch_player();
+    // Counted hidden too, so that the rate is whole from the panel's first frame.
+    count_interrupts(shown);
     if (!shown_) return;
     watch_machine(shown);
     state_.chip = chip_.state();
@@ -104,17 +106,20 @@ void InspectorWatch::watch_machine(const machine::ShownFrame& shown) {
     m.page_drawn = page_of_draw_offset(display::draw_page);
     m.palette = shown_colours(frame);
     m.frame = shown.number();
+    m.interrupts_per_second = interrupts_per_second_;
     m.clock = shown.retrace_cycle();
+}
 
+void InspectorWatch::count_interrupts(const machine::ShownFrame& shown) {
     // The rate over the last kRateFrames retraces, or as many as there have been.
     const std::pair<machine::Cycles, std::uint64_t> now{shown.retrace_cycle(),
-                                                        pc.timer_interrupts()};
+                                                        run_->pc().timer_interrupts()};
     const std::size_t slot = retraces_ % kRateFrames;
     const auto then = retraces_ >= kRateFrames ? interrupts_[slot] : interrupts_[0];
     interrupts_[slot] = now;
     ++retraces_;
     const double seconds = machine::cycles_to_seconds(now.first - then.first);
-    m.interrupts_per_second =
+    interrupts_per_second_ =
         seconds > 0.0 ? static_cast<double>(now.second - then.second) / seconds : 0.0;
 }
 

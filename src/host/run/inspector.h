@@ -42,6 +42,7 @@ public:
 private:
     void watch_player();
     void watch_machine(const machine::ShownFrame& shown);
+    void count_interrupts(const machine::ShownFrame& shown);
 
     Run* run_ = nullptr;
     bool shown_ = true;
@@ -58,6 +59,7 @@ private:
     static constexpr std::size_t kRateFrames = 351;
     std::array<std::pair<machine::Cycles, std::uint64_t>, kRateFrames> interrupts_{};
     std::uint64_t retraces_ = 0;
+    double interrupts_per_second_ = 0.0;
 };
 
 // The watching, and the panel drawn from it at every retrace while shown.
