@@ -17,6 +17,7 @@
 #include "host/tools/compile_song.h"
 #include "host/tools/dump_data.h"
 #include "host/tools/help_format.h"
+#include "host/tools/play_options.h"
 #include "host/tools/recorder.h"
 #include "host/tools/vgm2wav.h"
 #include "machine/pc.h"
@@ -177,17 +178,7 @@ int main(int argc, char** argv) try {
         ->type_name("HZ")
         ->check(host::kDecimalNumber);
     host::PlayOptions play;
-    vgm2wav_cmd
-        ->add_option("--loops", play.loops,
-                     "A log with a loop point: how often its loop plays, the first time "
-                     "included (default 2)")
-        ->type_name("N")
-        ->check(host::kDecimalNumber);
-    vgm2wav_cmd
-        ->add_option("--fade", play.fade,
-                     "A log with a loop point: the seconds at its end faded out (default 4)")
-        ->type_name("SECONDS")
-        ->check(host::kDecimalNumber);
+    host::add_play_options(*vgm2wav_cmd, play);
     std::optional<std::filesystem::path> channels_dir;
     vgm2wav_cmd
         ->add_option("--channels", channels_dir,

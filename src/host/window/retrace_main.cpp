@@ -11,6 +11,7 @@
 
 #include "host/io/errors.h"
 #include "host/tools/help_format.h"
+#include "host/tools/play_options.h"
 #include "host/tools/program_inputs.h"
 #include "host/window/player_front_end.h"
 #include "host/window/window_front_end.h"
@@ -91,17 +92,7 @@ int main(int argc, char** argv) try {
     play_cmd->add_option("FILE", logs, "A .vgm or .vgz log, an .m3u playlist, or a folder of logs")
         ->required()
         ->type_name("");
-    play_cmd
-        ->add_option("--loops", play.loops,
-                     "A log with a loop point: how often its loop plays, the first time "
-                     "included (default 2)")
-        ->type_name("N")
-        ->check(host::kDecimalNumber);
-    play_cmd
-        ->add_option("--fade", play.fade,
-                     "A log with a loop point: the seconds at its end faded out (default 4)")
-        ->type_name("SECONDS")
-        ->check(host::kDecimalNumber);
+    host::add_play_options(*play_cmd, play);
     play_cmd->footer(kPlayKeys);
     app.get_formatter()->column_width(20);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
