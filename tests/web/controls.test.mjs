@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
-import { downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
+import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
 const served = servedPageAndBrowser();
@@ -210,19 +210,7 @@ test('the screenshot is the recorder\'s: the frame shown, as a 1,600 x 1,200 pal
         // Its pixels are the recorder's screenshot of the same frame.
         const reference = join(dir, 'reference.png');
         await record(['--seconds', String(seconds + 0.1), '--screenshot', `${seconds - 0.001}:${reference}`]);
-        const differing = await page.evaluate(async (a, b) => {
-            const decode = async (base64) => {
-                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-                const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-                const canvas = new OffscreenCanvas(image.width, image.height).getContext('2d');
-                canvas.drawImage(image, 0, 0);
-                return canvas.getImageData(0, 0, image.width, image.height).data;
-            };
-            const [x, y] = [await decode(a), await decode(b)];
-            let count = 0;
-            for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) ++count;
-            return x.length === y.length ? count : -1;
-        }, png.toString('base64'), (await readFile(reference)).toString('base64'));
+        const differing = await differingPngs(page, png, await readFile(reference));
         assert.equal(differing, 0, `frame ${frame}`);
         assert.deepEqual(errors, []);
         await page.close();

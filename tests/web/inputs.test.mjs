@@ -3,12 +3,12 @@
 // command line's own lines, and carried in the address; the saved WAV and VGM are the
 // recorder's bytes for the same module and message.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
 
-import { downloaded, fasterModule, openPage, pageState, record, servedPageAndBrowser,
-         withTemporaryDirectory } from './support.mjs';
+import { differingPixels, downloaded, fasterModule, openPage, pageState, record, recordersLastFrame,
+         servedPageAndBrowser, withTemporaryDirectory } from './support.mjs';
 
 const served = servedPageAndBrowser();
 
@@ -23,34 +23,6 @@ function drop(page, name, bytes) {
             target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }
     }, name, Buffer.from(bytes).toString('base64'));
-}
-
-// The recorder's last frame for Esc at `seconds`, with these options: its number and PNG.
-async function recordersLastFrame(dir, seconds, options) {
-    const frames = join(dir, 'frames');
-    await mkdir(dir, { recursive: true });
-    await record(['--seconds', String(seconds), '--frames', frames, ...options]);
-    const rows = (await readFile(join(frames, 'frames.tsv'), 'utf8')).trim().split('\n');
-    const number = Number(rows.at(-1).split('\t')[0]);
-    const png = await readFile(join(frames, `frame-${String(number).padStart(6, '0')}.png`));
-    return { number, png: png.toString('base64') };
-}
-
-// Pixels of the page's picture (the 320 x 200 canvas it draws into) that differ from a PNG.
-function differingPixels(page, png) {
-    return page.evaluate(async (base64) => {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-        const reference = new OffscreenCanvas(320, 200).getContext('2d');
-        reference.drawImage(bitmap, 0, 0);
-        const expected = reference.getImageData(0, 0, 320, 200).data;
-        const shown = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
-        let differing = 0;
-        for (let i = 0; i < expected.length; i += 4) {
-            if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) ++differing;
-        }
-        return differing;
-    }, png);
 }
 
 test('a dropped module plays as --module records it, frame for frame', async () => {

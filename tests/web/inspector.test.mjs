@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
-import { downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
+import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
 const served = servedPageAndBrowser();
@@ -218,20 +218,7 @@ test('paused with the panel shown, the Screenshot is the recorder\'s --inspect s
         const shot = await downloaded(page, dir, () => page.click('#screenshot'));
         const reference = join(dir, 'reference.png');
         await record(['--inspect', '--seconds', String(seconds + 0.1), '--screenshot', `${seconds - 0.001}:${reference}`]);
-        const differing = await page.evaluate(async (a, b) => {
-            const decode = async (base64) => {
-                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-                const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-                const canvas = new OffscreenCanvas(image.width, image.height).getContext('2d');
-                canvas.drawImage(image, 0, 0);
-                return [image.width, image.height, canvas.getImageData(0, 0, image.width, image.height).data];
-            };
-            const [[w, h, x], [rw, rh, y]] = [await decode(a), await decode(b)];
-            if (w !== rw || h !== rh) return `${w} x ${h}, not ${rw} x ${rh}`;
-            let count = 0;
-            for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) ++count;
-            return count;
-        }, shot.bytes.toString('base64'), (await readFile(reference)).toString('base64'));
+        const differing = await differingPngs(page, shot.bytes, await readFile(reference));
         assert.equal(differing, 0, `frame ${frame}`);
         assert.deepEqual(errors, []);
         await page.close();

@@ -2,7 +2,7 @@
 // test's own, Debian's chromium driven headless, and the native recorder for reference.
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
@@ -193,4 +193,67 @@ export async function downloaded(page, dir, action, timeout = 60_000) {
     await action();
     const guid = await done;
     return { name, bytes: await readFile(join(dir, guid)) };
+}
+
+// The recorder's last frame for Esc at `seconds`, with these options: its number and its
+// PNG (base64), its frames written under `dir`.
+export async function recordersLastFrame(dir, seconds, options = []) {
+    const frames = join(dir, 'frames');
+    await mkdir(dir, { recursive: true });
+    await record(['--seconds', String(seconds), '--frames', frames, ...options]);
+    const rows = (await readFile(join(frames, 'frames.tsv'), 'utf8')).trim().split('\n');
+    const number = Number(rows.at(-1).split('\t')[0]);
+    const png = await readFile(join(frames, `frame-${String(number).padStart(6, '0')}.png`));
+    return { number, png: png.toString('base64') };
+}
+
+// How many of the frame's 64,000 pixels differ between the page's 2D canvas and a 320 x
+// 200 PNG (base64), which the browser decodes through its palette; the canvas may hold each
+// pixel as a whole block, whose two far corners are compared.
+export function differingPixels(page, png) {
+    return page.evaluate(async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                               { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const reference = new OffscreenCanvas(320, 200).getContext('2d');
+        reference.drawImage(bitmap, 0, 0);
+        const expected = reference.getImageData(0, 0, 320, 200).data;
+        const screen = document.getElementById('screen');
+        const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        const sx = screen.width / 320, sy = screen.height / 200;
+        let differing = 0;
+        for (let y = 0; y < 200; ++y) {
+            for (let x = 0; x < 320; ++x) {
+                const e = 4 * (y * 320 + x);
+                for (const [dx, dy] of [[0, 0], [sx - 1, sy - 1]]) {
+                    const s = 4 * ((y * sy + dy) * screen.width + x * sx + dx);
+                    if (shown[s] !== expected[e] || shown[s + 1] !== expected[e + 1] ||
+                        shown[s + 2] !== expected[e + 2] || shown[s + 3] !== 255) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+        return differing;
+    }, png);
+}
+
+// How many bytes of their pixels two PNGs differ in, as `page` decodes them; their sizes
+// instead, in words, when those differ.
+export function differingPngs(page, a, b) {
+    return page.evaluate(async (x64, y64) => {
+        const decode = async (base64) => {
+            const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+            const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+            const canvas = new OffscreenCanvas(image.width, image.height).getContext('2d');
+            canvas.drawImage(image, 0, 0);
+            return [image.width, image.height, canvas.getImageData(0, 0, image.width, image.height).data];
+        };
+        const [[w, h, x], [rw, rh, y]] = [await decode(x64), await decode(y64)];
+        if (w !== rw || h !== rh) return `${w} x ${h}, not ${rw} x ${rh}`;
+        let count = 0;
+        for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) ++count;
+        return count;
+    }, a.toString('base64'), b.toString('base64'));
 }

@@ -5,61 +5,18 @@
 // whole numbers to at least that size, following the tab as it is resized, in CSS pixels
 // at any pixel ratio.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { openPage, pageState, record, servedPageAndBrowser, withTemporaryDirectory } from './support.mjs';
+import { differingPixels, openPage, pageState, recordersLastFrame, servedPageAndBrowser,
+         withTemporaryDirectory } from './support.mjs';
 
 const kEscapeAt = 3;
 
 const served = servedPageAndBrowser();
 
-// The recorder's last frame for Esc at kEscapeAt: its number and its PNG.
-async function recordersLastFrame() {
-    return withTemporaryDirectory(async (dir) => {
-        const frames = join(dir, 'frames');
-        await record(['--seconds', String(kEscapeAt), '--frames', frames]);
-        const rows = (await readFile(join(frames, 'frames.tsv'), 'utf8')).trim().split('\n');
-        const number = Number(rows.at(-1).split('\t')[0]);
-        const png = await readFile(join(frames, `frame-${String(number).padStart(6, '0')}.png`));
-        return { number, png: png.toString('base64') };
-    });
-}
-
-// How many of the frame's 64,000 pixels differ between the page's canvas and the PNG, which
-// the browser decodes through its palette; the canvas holds each pixel as a whole block.
-function differingPixels(page, png) {
-    return page.evaluate(async (base64) => {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-                                               { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-        const reference = new OffscreenCanvas(320, 200).getContext('2d');
-        reference.drawImage(bitmap, 0, 0);
-        const expected = reference.getImageData(0, 0, 320, 200).data;
-        const screen = document.getElementById('screen');
-        const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-        const sx = screen.width / 320, sy = screen.height / 200;
-        let differing = 0;
-        for (let y = 0; y < 200; ++y) {
-            for (let x = 0; x < 320; ++x) {
-                const e = 4 * (y * 320 + x);
-                for (const [dx, dy] of [[0, 0], [sx - 1, sy - 1]]) {
-                    const s = 4 * ((y * sy + dy) * screen.width + x * sx + dx);
-                    if (shown[s] !== expected[e] || shown[s + 1] !== expected[e + 1] ||
-                        shown[s + 2] !== expected[e + 2] || shown[s + 3] !== 255) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
-        }
-        return differing;
-    }, png);
-}
 
 test('unpaced, the page shows the frames the recorder writes and ends with code 0, run after run', async () => {
-    const expected = await recordersLastFrame();
+    const expected = await withTemporaryDirectory((dir) => recordersLastFrame(dir, kEscapeAt));
     const { page, errors, requests } = await openPage(served.browser, `${served.server.url}?unpaced&esc=${kEscapeAt}`);
     await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
     let state = await pageState(page);
@@ -124,7 +81,7 @@ test('the canvas takes the window\'s rectangle at every size of the tab, with ei
 });
 
 test('through WebGL2, each frame pixel shows as the recorder\'s, sharp, at 5 x 6', async () => {
-    const expected = await recordersLastFrame();
+    const expected = await withTemporaryDirectory((dir) => recordersLastFrame(dir, kEscapeAt));
     const { page, errors } = await openPage(served.browser, `${served.server.url}?unpaced&esc=${kEscapeAt}&renderer=webgl2`, hideAbout);
     await page.setViewport({ width: 1600, height: 1200, deviceScaleFactor: 1 });
     await page.waitForFunction(() => window.retrace.runs === 1, { timeout: 60_000 });
