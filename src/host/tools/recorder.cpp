@@ -35,8 +35,10 @@ void refuse_repeated_outputs(const RecordOptions& options) {
     for (const auto& kind : options.outputs)
         if (kind->asked())
             for (auto& path : kind->paths()) named.push_back(std::move(path));
-    if (options.module) named.emplace_back("--module", *options.module);
-    if (options.message) named.emplace_back("--message", *options.message);
+    // An input of "-" is standard input, which no output can name.
+    if (options.module && *options.module != "-") named.emplace_back("--module", *options.module);
+    if (options.message && *options.message != "-")
+        named.emplace_back("--message", *options.message);
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
         std::error_code ignored;
