@@ -66,7 +66,8 @@ start_retrace() {
     # Only a shown window: retrace keeps its window hidden until the renderer is settled,
     # and SDL may replace it before then.
     has_window() {
-        window=$(xdotool search --onlyvisible --name '^retrace$' 2>/dev/null | head -1) && [ -n "$window" ]
+        window=$(xdotool search --onlyvisible --name "${window_name:-^retrace\$}" 2>/dev/null | head -1) &&
+            [ -n "$window" ]
     }
     until_true 20 has_window || fail "no window titled retrace appeared"
 }
@@ -351,6 +352,21 @@ fullscreen | fullscreen-bare)
         check_sound "$from"
         echo "ok: $toggle"
     done
+    press_escape
+    ;;
+player-keys)
+    # A key held down acts once, as in the demo's window: F12 held for a second and a half,
+    # past the display's repeat delay, saves one screenshot. Only the seeks go on.
+    "$RETRACE_TOOL" record -q --seconds 3 --vgm "$work/a.vgm"
+    window_name='^retrace play' start_retrace play "$work/a.vgm"
+    xdotool windowfocus --sync "$window"
+    xdotool keydown F12
+    sleep 1.5
+    xdotool keyup F12
+    until_true 5 test -s "$work/run/retrace-0001.png" || fail "F12 saved no screenshot"
+    sleep 0.5
+    saved=$(find "$work/run" -name 'retrace-*.png' | wc -l)
+    [ "$saved" = 1 ] || fail "F12 held saved $saved screenshots"
     press_escape
     ;;
 inspector)

@@ -112,8 +112,20 @@ private:
             run_.stop();
             return;
         }
+        if (event.type == SDL_WINDOWEVENT) {
+            // Playing, the next frame comes within a 70th of a second; paused, the window
+            // is drawn again when it needs it.
+            if (run_.halted() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                redraw();
+            return;
+        }
         if (event.type != SDL_KEYDOWN) return;
         const SDL_Keysym key = event.key.keysym;
+        // A held key seeks on; every other key acts once a press.
+        if (event.key.repeat != 0 && key.scancode != SDL_SCANCODE_LEFT &&
+            key.scancode != SDL_SCANCODE_RIGHT)
+            return;
         const bool shift = (key.mod & KMOD_SHIFT) != 0;
         const double step = shift ? 30.0 : 5.0;
         if (const int channel = channel_of_key(key.scancode); channel >= -1) {
