@@ -33,6 +33,12 @@ namespace host {
 // log's waits.
 inline constexpr double kMaxSoundSeconds = 24 * 3600.0;
 
+// The software the tools' WAV files name. They were first made by libsndfile, which took
+// a software string that names it without adding its version; ours writes the same bytes
+// and keeps the strings, so that the files keep their digests.
+inline constexpr const char* kRecordWavSoftware = "retrace-tool record (libsndfile)";
+inline constexpr const char* kVgm2WavSoftware = "retrace-tool vgm2wav (libsndfile)";
+
 class WavWriter {
 public:
     // The samples a plain WAV file holds: its lengths are 32-bit byte counts, and a

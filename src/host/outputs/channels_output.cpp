@@ -12,7 +12,7 @@ namespace {
 class ChannelsOutput final : public RecorderOutput {
 public:
     ChannelsOutput(const std::filesystem::path& path, const RecordPlan& plan)
-        : wavs_(path, "--channels", plan.title.utf8, "retrace-tool record (libsndfile)",
+        : wavs_(path, "--channels", plan.title.utf8, kRecordWavSoftware,
                 plan.deadline / machine::kCyclesPerSample + 1),
           path_(path) {}
 

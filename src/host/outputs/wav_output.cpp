@@ -26,10 +26,7 @@ public:
                 [this](std::span<const std::int16_t> s) { wav_.write(s); }),
           rate_(machine::kSampleRate, rate,
                 [this](std::span<const std::int16_t> s) { fade_.write(s); }) {
-        // The files were first made by libsndfile, which took a software string that names
-        // it without adding its version; ours writes the same bytes, and keeps the string so
-        // that the files keep their digests.
-        wav_.tag(plan.title.utf8, "retrace-tool record (libsndfile)");
+        wav_.tag(plan.title.utf8, kRecordWavSoftware);
     }
 
     unsigned takes() const override { return kSamples; }

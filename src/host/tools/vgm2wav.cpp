@@ -84,17 +84,19 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
     OutputFile output(out);
     WavWriter wav(output, rate, most_frames, channels);
     // A log the recorder wrote carries its title over into the WAV the recorder would
-    // have written; libsndfile adds its version to a software string that does not name it.
-    if (!log->tag().title.empty()) wav.tag(log->tag().title, "retrace-tool vgm2wav (libsndfile)");
+    // have written.
+    if (!log->tag().title.empty()) wav.tag(log->tag().title, kVgm2WavSoftware);
     std::optional<VoiceWavs> voice_wavs;
     machine::opl2::VoiceSamples voices;
     if (voice_directory) {
         if (channels != 1)
-            throw UsageError("--channels: " + in.string() +
+            throw UsageError("--channels: " + opened.name +
                              " plays two chips; --channels takes a log of one");
-        const std::string title = log->tag().title.empty() ? in.stem().string() : log->tag().title;
-        voice_wavs.emplace(*voice_directory, "--channels", title,
-                           "retrace-tool vgm2wav (libsndfile)", most_frames);
+        std::string title = log->tag().title;
+        if (title.empty()) title = in == "-" ? "retrace" : in.stem().string();
+        // The voices are at the chip's rate, whatever --rate the mix is written at.
+        voice_wavs.emplace(*voice_directory, "--channels", title, kVgm2WavSoftware,
+                           *player.length() + 1);
         player.set_voice_output(&voices);
     }
     Resampler resampler(

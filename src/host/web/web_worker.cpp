@@ -38,10 +38,8 @@ EM_JS(void, worker_progress, (double done), {
 });
 // clang-format on
 
-// As the recorder has them: the time the program has to shut down once Esc is down, and
-// the software its WAV files name.
+// As the recorder has it: the time the program has to shut down once Esc is down.
 constexpr double kShutdownGraceSeconds = 10.0;
-constexpr const char* kWavSoftware = "retrace-tool record (libsndfile)";
 
 // What the last call made: its text (errors, or none) and its bytes.
 std::string g_text;
@@ -63,7 +61,7 @@ public:
     void wav_to(std::vector<unsigned char>& out, std::uint64_t most_samples,
                 const std::string& title) {
         wav_.emplace(out, machine::kSampleRate, most_samples);
-        wav_->tag(title, kWavSoftware);
+        wav_->tag(title, kRecordWavSoftware);
     }
 
     unsigned takes() const override { return log_ ? kChipWrites : kSamples; }
