@@ -69,6 +69,12 @@ user_half() {
         [ "$code" = 1 ] || fail "a failed run gave $code: $(cat err)"
         "$tool" record -q --seconds 0.5 --vgm replaced.vgm 2>err || fail "replacing a file it may not link: $(cat err)"
     fi
+    # setid.wav is root's, set-user-ID and set-group-ID, which the user may write: the file
+    # that replaces it is the user's, and must not run as the user, nor as their group.
+    if [ -e setid.wav ]; then
+        "$tool" record -q --seconds 0.2 --wav setid.wav 2>err || fail "replacing a set-ID file: $(cat err)"
+        [ "$(stat -c %a setid.wav)" = 777 ] || fail "a set-ID file of root's became $(mode_of setid.wav)"
+    fi
     leftovers=$(find . -name '*.part-*' -o -name '*.old-*')
     [ -z "$leftovers" ] || fail "left: $leftovers"
     [ "$failures" = 0 ] && echo "ok: every permission of the user's"
@@ -97,10 +103,15 @@ chmod 600 priv.wav
 mkdir theirs
 chown nobody:nogroup theirs
 chmod 2775 theirs
+echo "theirs" >setid.wav
+chown nobody:nogroup setid.wav
+chmod 6755 setid.wav
 echo "protected" >ro.wav
 chmod 444 ro.wav
 "$tool" record -q --seconds 0.5 --wav priv.wav --frames theirs --vgm ro.wav 2>err || fail "as root: $(cat err)"
 [ "$(mode_of priv.wav)" = "600 nobody:nogroup" ] || fail "another user's 600 file became $(mode_of priv.wav)"
+"$tool" record -q --seconds 0.2 --wav setid.wav 2>err || fail "as root, a set-ID file: $(cat err)"
+[ "$(mode_of setid.wav)" = "6755 nobody:nogroup" ] || fail "a set-ID file whose owner stays became $(mode_of setid.wav)"
 [ "$(mode_of theirs)" = "2775 nobody:nogroup" ] || fail "another user's frames folder became $(mode_of theirs)"
 [ "$(mode_of ro.wav)" = "444 root:root" ] && [ "$(head -c 4 ro.wav)" = Vgm\  ] ||
     fail "root did not replace a 444 file as cp would: $(mode_of ro.wav)"
@@ -112,6 +123,8 @@ for file in shared.vgm replaced.vgm; do
     echo "root's" >"user/$file"
     chmod 622 "user/$file"
 done
+echo "root's" >user/setid.wav
+chmod 6777 user/setid.wav
 if ! command -v setpriv >/dev/null; then
     echo "skipped: the user's half (no setpriv to become nobody with)"
 elif ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$tool"; then

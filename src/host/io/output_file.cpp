@@ -267,7 +267,14 @@ bool OutputFile::keep_mode_and_owner() {
         ::fchown(fd, static_cast<uid_t>(-1), replaced_->group) != 0) {
         // Ours, then, as a file the user makes anew would be.
     }
-    if (::fchmod(fd, replaced_->mode) == 0) return true;
+    // A set-ID bit goes only with the owner or group it named: on a file that stayed ours,
+    // it would run the program as us.
+    mode_t mode = replaced_->mode;
+    struct stat now {};
+    const bool known = ::fstat(fd, &now) == 0;
+    if (!known || now.st_uid != replaced_->owner) mode &= ~mode_t{S_ISUID};
+    if (!known || now.st_gid != replaced_->group) mode &= ~mode_t{S_ISGID};
+    if (::fchmod(fd, mode) == 0) return true;
     if (error_ == 0) error_ = errno;
     return false;
 }
