@@ -274,11 +274,12 @@ pid_t gone_process() {
 // What a run killed before it ended leaves beside an output (SIGKILL, a power cut).
 TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNamed) {
     const std::string gone = std::to_string(gone_process());
+    const std::string gone_too = std::to_string(gone_process());
     const std::string running = std::to_string(::getppid());
     const std::vector<std::string> entries = {
         "a.wav.part-" + gone,           // removed
         "a.wav.part-" + running,        // left: its run may be going on
-        "a.wav.part-" + gone + "0",     // left: held by a run elsewhere (below)
+        "a.wav.part-" + gone_too,       // left: held by a run elsewhere (below)
         "b.wav.part-" + gone,           // another output's
         "a.wav.part-" + gone + ".txt",  // the user's
         "a.wav.partial",                // the user's
@@ -287,7 +288,7 @@ TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNam
         "d.wav",  // removed: d.wav is in place
     };
     for (const std::string& entry : entries) write_text(dir / entry, entry);
-    const int held = ::open((dir / ("a.wav.part-" + gone + "0")).c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = ::open((dir / ("a.wav.part-" + gone_too)).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     testing::internal::CaptureStderr();
@@ -300,7 +301,7 @@ TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNam
     ::close(held);
 
     std::vector<std::string> left = {"a.wav.part-" + running,
-                                     "a.wav.part-" + gone + "0",
+                                     "a.wav.part-" + gone_too,
                                      "b.wav.part-" + gone,
                                      "a.wav.part-" + gone + ".txt",
                                      "a.wav.partial",
@@ -312,9 +313,9 @@ TEST_F(OutputFiles, TheTemporariesOfRunsThatAreGoneAreClearedAwayAndTheOthersNam
     EXPECT_THAT(said, testing::HasSubstr("warning: left " +
                                          (dir / ("a.wav.part-" + running)).string() + ": process " +
                                          running + ", which may be writing it, is running\n"));
-    EXPECT_THAT(
-        said, testing::HasSubstr("warning: left " + (dir / ("a.wav.part-" + gone + "0")).string() +
-                                 ": another run is writing it\n"));
+    EXPECT_THAT(said,
+                testing::HasSubstr("warning: left " + (dir / ("a.wav.part-" + gone_too)).string() +
+                                   ": another run is writing it\n"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 

@@ -80,6 +80,7 @@ std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir, b
     // else is the user's work (song.txt is there to be edited) and stays unless forced.
     std::vector<std::pair<std::filesystem::path, std::span<const std::uint8_t>>> to_write;
     std::string kept;
+    std::size_t kept_count = 0;
     for (const auto& [name, bytes] : files) {
         const std::filesystem::path path = dir / name;
         std::error_code error;
@@ -87,15 +88,16 @@ std::vector<std::filesystem::path> dump_data(const std::filesystem::path& dir, b
             if (holds(path, bytes)) continue;
             if (!force) {
                 kept += (kept.empty() ? "" : ", ") + path.string();
+                ++kept_count;
                 continue;
             }
         }
         to_write.emplace_back(path, bytes);
     }
-    if (!kept.empty())
-        throw HostError(kept + (kept.find(", ") == std::string::npos ? " differs" : " differ") +
+    if (kept_count > 0)
+        throw HostError(kept + (kept_count == 1 ? " differs" : " differ") +
                         " from what dump-data writes, and nothing is written (--force replaces " +
-                        (kept.find(", ") == std::string::npos ? "it)" : "them)"));
+                        (kept_count == 1 ? "it)" : "them)"));
 
     MadeDirectories made(dir);
     std::vector<std::unique_ptr<OutputFile>> outputs;
