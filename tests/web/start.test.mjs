@@ -85,6 +85,27 @@ test('the loading is shown in bytes of the module\'s size', async () => {
     await page.close();
 });
 
+test('the Start control takes no press before the page\'s script can hear it', async () => {
+    const page = await served.browser.newPage();
+    await page.setRequestInterception(true);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    page.on('request', async (request) => {
+        if (request.url().endsWith('/page.js')) await held;
+        await request.continue();
+    });
+    // The page's own scripts wait for page.js: the control is there, and not yet heard.
+    const loaded = page.goto(served.server.url);
+    await page.waitForSelector('#start-button', { timeout: 20_000 });
+    assert.equal(await page.$eval('#start-button', (e) => e.disabled), true, 'shown before its script runs');
+    release();
+    await loaded;
+    await page.waitForFunction(() => window.retrace?.phase === 'start', { timeout: 20_000 });
+    assert.equal(await page.$eval('#start-button', (e) => e.disabled), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'start-button');
+    await page.close();
+});
+
 test('a failure is said on the page in a sentence', async () => {
     const missing = await servePage({ '/retrace.wasm': 404 });
     const cases = [

@@ -919,6 +919,7 @@ function start() {
     return startAsked;
 }
 $('start-button').addEventListener('click', start);
+$('start-button').disabled = false;  // the page's HTML shows it before this script runs
 
 async function load() {
     if (typeof WebAssembly !== 'object') {
