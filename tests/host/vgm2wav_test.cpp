@@ -121,7 +121,15 @@ TEST(Vgm2Wav, FormatErrorsNameTheOffsetOrTheField) {
         {vgm({0x61, 1}), "command 0x61 at offset 0x60 is cut short"},
         {vgm({0x67, 0x66, 0x00, 0xFF, 0, 0, 0, 1, 0x66}),
          "command 0x67 at offset 0x60 is cut short"},
+        // Sizes and offsets are counted in 64 bits, where a 32-bit size_t would wrap: the
+        // block's 7 bytes and a size of 0xFFFFFFF9 would take none, one of 0xFFFFFFFF six.
+        {vgm({0x67, 0x66, 0x00, 0xF9, 0xFF, 0xFF, 0xFF, 0x66}),
+         "command 0x67 at offset 0x60 is cut short: it takes 4294967296 bytes"},
+        {vgm({0x67, 0x66, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x66}),
+         "command 0x67 at offset 0x60 is cut short: it takes 4294967302 bytes"},
         {vgm({0x66}, 0x151, 0x1000), "bad data offset 0x1000 (header field 0x34): past the end"},
+        {vgm({0x66}, 0x151, 0xFFFFFFFF),
+         "bad data offset 0xFFFFFFFF (header field 0x34): past the end"},
         {vgm({0x66}, 0x151, 0x04), "bad data offset 0x04 (header field 0x34): it points into"},
         {vgm({0x62, 0x63, 0x5A, 0x20, 0x01, 0x06, 0x66}), "unknown command 0x06 at offset 0x65"},
     };

@@ -88,9 +88,10 @@ struct CommandShape {
 std::optional<CommandShape> command_shape(std::uint8_t command);
 
 // Where the commands start, read from the header at the start of `file` (the whole file
-// or at least its first kHeaderSize bytes). Throws UsageError for a file that is not VGM
-// or whose data offset points into the header.
-std::size_t data_start(std::span<const std::uint8_t> file);
+// or at least its first kHeaderSize bytes), in 64 bits: the field may point past the end
+// of the file, and past what a 32-bit size_t holds. Throws UsageError for a file that is
+// not VGM or whose data offset points into the header.
+std::uint64_t data_start(std::span<const std::uint8_t> file);
 
 // The YM3812's clock in Hz that the header gives (from version 1.51), without the
 // dual-chip bit; 0 when it names no YM3812.
