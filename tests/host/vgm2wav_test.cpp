@@ -286,6 +286,31 @@ TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
     EXPECT_EQ(files(), before) << "an output was left behind";
 }
 
+// A loop of an hour played 2,918,183,783 times: its length in chip samples once wrapped to
+// 19 seconds in 64 bits, and was written. However often, more than a day is refused.
+TEST_F(Vgm2WavFiles, ALoopPlayedTooOftenToCountIsRefusedAsLongerThanADay) {
+    Bytes commands = {0x5A, 0x20, 0x01};
+    for (int i = 0; i < 2'423; ++i) commands.insert(commands.end(), {0x61, 0xFF, 0xFF});
+    commands.push_back(0x66);
+    Bytes file = vgm(commands);
+    put32(file, 0x1C, 0x63 - 0x1C);  // the loop: every wait
+    put32(file, 0x20, 2'423 * 0xFFFF);
+    const fs::path in = write("hour.vgm", file);
+    const std::size_t before = files();
+    for (const unsigned loops : {2'918'183'783u, 4'294'967'295u}) {
+        std::ostringstream warnings;
+        try {
+            host::vgm2wav(in, dir / "out.wav", 49716, warnings, false, {.loops = loops});
+            ADD_FAILURE() << "accepted --loops " << loops;
+        } catch (const host::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("longer than the 24 hours vgm2wav renders"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(files(), before) << "an output was left behind";
+}
+
 // An hour of WAV is 358 MB: told of before it is begun, though the log is a few bytes.
 TEST_F(Vgm2WavFiles, ALogOfMoreThanAnHourSaysHowLongItPlaysFirst) {
     Bytes commands = {0x5A, 0x20, 0x01};

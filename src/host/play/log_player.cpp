@@ -24,7 +24,12 @@ std::optional<std::uint64_t> LogPlayer::length_with(bool forever) const {
     if (!loop) return sample_at(log_.end_time());
     if (forever) return std::nullopt;
     const std::uint64_t passes = std::max(options_.loops, 1u);
-    return sample_at(log_.end_time() + (passes - 1) * (log_.end_time() - loop->time));
+    std::uint64_t looped = 0;
+    std::uint64_t total = 0;
+    if (__builtin_mul_overflow(passes - 1, log_.end_time() - loop->time, &looped) ||
+        __builtin_add_overflow(log_.end_time(), looped, &total))
+        total = vgm::kMaxLogTime;
+    return sample_at(total);
 }
 
 std::optional<std::uint64_t> LogPlayer::length() const { return length_with(forever_); }

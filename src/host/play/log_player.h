@@ -6,6 +6,7 @@
 // from a state kept on the way.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,8 @@ public:
 
     unsigned channels() const { return log_.dual() ? 2 : 1; }
     // Chip samples (frames, for two chips) the log plays for; none while it loops for ever.
+    // Loops too many to count in 64 bits give the longest length that counts (over 2,000
+    // years), which a caller with a limit refuses.
     std::optional<std::uint64_t> length() const;
     std::uint64_t position() const { return state_.position; }
     bool ended() const;
@@ -95,7 +98,10 @@ private:
     std::size_t render(State& s, std::span<std::int16_t> out);
     // The next write, or the end of this pass, from the cursor on.
     void fetch(State& s) const;
-    std::uint64_t sample_at(std::uint64_t log_time) const { return vgm::chip_samples_at(log_time); }
+    // Log times past vgm::kMaxLogTime are held there, where the sample count would wrap.
+    std::uint64_t sample_at(std::uint64_t log_time) const {
+        return vgm::chip_samples_at(std::min(log_time, vgm::kMaxLogTime));
+    }
     std::optional<std::uint64_t> length_with(bool forever) const;
     std::int16_t faded(std::int32_t sample, std::uint64_t at, std::uint64_t length) const;
 
