@@ -192,6 +192,22 @@ TEST(LogPlayer, ASeekLandsOnTheSamplesAPlayThroughMakesThere) {
     EXPECT_TRUE(player.ended());
 }
 
+TEST(LogPlayer, TheLookAheadStopsAMinuteAheadOfThePlayThoughTheLoopGoesOnForEver) {
+    const Bytes file = vgm(looped());
+    const host::VgmLog log(file);
+    host::LogPlayer player(log);
+    player.set_forever(true);
+    constexpr std::uint64_t kMinute = 60 * host::kChipRate;
+    player.look_ahead(3 * kMinute);
+    // One state each second of the minute ahead, the start's first.
+    EXPECT_EQ(player.kept_states(), 60u);
+    // As the play goes on, so does the look ahead, a minute ahead of it still.
+    std::vector<std::int16_t> out(kMinute / 2);
+    ASSERT_EQ(player.render(out), out.size());
+    player.look_ahead(3 * kMinute);
+    EXPECT_EQ(player.kept_states(), 90u);
+}
+
 TEST(LogPlayer, AMutedChannelStaysUnheardAcrossSeeksAndNothingElseChanges) {
     const Bytes file = vgm(looped());
     const host::VgmLog log(file);

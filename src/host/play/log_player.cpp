@@ -134,9 +134,11 @@ void LogPlayer::look_ahead(std::uint64_t frames) {
         for (machine::opl2::Synth& synth : scout_->synths)
             synth.set_heard(machine::opl2::kAllVoices);
     }
+    const std::uint64_t horizon = state_.position + kLookAheadHorizon;
     std::vector<std::int16_t> unheard(4096 * channels());
-    while (frames > 0) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096));
+    while (frames > 0 && scout_->position < horizon) {
+        const auto n = static_cast<std::size_t>(
+            std::min({frames, horizon - scout_->position, std::uint64_t{4096}}));
         if (render(*scout_, std::span(unheard.data(), n * channels())) == 0) return;
         frames -= n;
     }

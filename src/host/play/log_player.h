@@ -56,9 +56,16 @@ public:
     // kept at or before it, or on from here if that is nearer.
     void seek(std::uint64_t target);
     // Plays up to `frames` on, unheard, from the furthest state kept, keeping states as it
-    // goes: for the time a front end would sleep, so that a seek forward finds a state
-    // near its target too. Changes nothing that render() gives.
+    // goes, to at most kLookAheadHorizon past position(): for the time a front end would
+    // sleep, so that a seek forward finds a state near its target too. Changes nothing
+    // that render() gives.
     void look_ahead(std::uint64_t frames);
+    // Twice the longest seek forward a front end makes (30 s): far enough for such a seek
+    // to land near a kept state, and near enough that a log looping for ever keeps states
+    // only for as far as it has been played.
+    static constexpr std::uint64_t kLookAheadHorizon = 60 * kChipRate;
+    // The states kept for seeks, one each kKeepEvery of the play or the look ahead.
+    std::size_t kept_states() const { return kept_.size(); }
 
     // The registers of chip `chip` as the log has written them up to position().
     const std::array<std::uint8_t, 256>& registers(unsigned chip) const {
