@@ -114,6 +114,7 @@ private:
 
     const VgmLog& log_;
     PlayOptions options_;
+    std::uint64_t fade_samples_;  // the options' fade, in chip samples
     bool forever_ = false;
     State state_;
     std::vector<State> kept_;     // kept_[k] at position k x kKeepEvery
