@@ -1,6 +1,6 @@
 // How long the player takes to answer a seek in a log, as its keys make them: on 30 s
 // (Shift+Right) into a part of the log not yet played, back 5 s (Left), back to the start
-// (Home), and on 30 s once the look ahead has been through the log, from every 10 s.
+// (Home), and on 30 s where the look ahead has been, from every 10 s.
 //   seek_times LOG.vgm
 // Prints the slowest of each, in milliseconds, in that order.
 #include <algorithm>
@@ -47,9 +47,9 @@ int main(int argc, char** argv) try {
         home = std::max(home, ms_since(start));
     }
     host::LogPlayer looked(*opened.log, {.loops = 1, .fade = 0});
-    looked.look_ahead(length);
     for (std::uint64_t at = 0; at + 31 * host::kChipRate < length; at += kStep) {
         looked.seek(at + half);
+        looked.look_ahead(length);  // as far as it goes ahead of the play
         const auto start = std::chrono::steady_clock::now();
         looked.seek(at + half + 30 * host::kChipRate);
         ahead = std::max(ahead, ms_since(start));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -123,17 +124,21 @@ TEST(LogPlayer, TheLastSecondsOfALoopedLogFadeToSilence) {
     const Bytes file = vgm(looped());
     const host::VgmLog log(file);
     const auto plain = play(log, {.loops = 2, .fade = 0});
-    const auto faded = play(log, {.loops = 2, .fade = 0.5});
-    ASSERT_EQ(faded.size(), plain.size());
-    const std::size_t fade = std::lround(0.5 * 49716);
-    const std::size_t from = plain.size() - fade;
-    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(from),
-                           faded.begin()));
-    for (std::size_t i = from; i < plain.size(); ++i) {
-        const double gain = static_cast<double>(plain.size() - 1 - i) / static_cast<double>(fade);
-        ASSERT_EQ(faded[i], std::lround(plain[i] * gain)) << i;
+    // Half a second; and ten, longer than the log, which then fades from its first sample.
+    for (const double seconds : {0.5, 10.0}) {
+        const auto faded = play(log, {.loops = 2, .fade = seconds});
+        ASSERT_EQ(faded.size(), plain.size());
+        const std::size_t fade = std::min<std::size_t>(std::lround(seconds * 49716), plain.size());
+        const std::size_t from = plain.size() - fade;
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(from),
+                               faded.begin()));
+        for (std::size_t i = from; i < plain.size(); ++i) {
+            const double gain =
+                static_cast<double>(plain.size() - 1 - i) / static_cast<double>(fade);
+            ASSERT_EQ(faded[i], std::lround(plain[i] * gain)) << seconds << " s, at " << i;
+        }
+        EXPECT_EQ(faded.back(), 0);
     }
-    EXPECT_EQ(faded.back(), 0);
 }
 
 TEST(LogPlayer, ALogWithoutALoopPlaysToItsEndUnfaded) {
@@ -190,6 +195,22 @@ TEST(LogPlayer, ASeekLandsOnTheSamplesAPlayThroughMakesThere) {
     }
     player.seek(10'000'000);
     EXPECT_TRUE(player.ended());
+}
+
+TEST(LogPlayer, TheLookAheadStopsAMinuteAheadOfThePlayThoughTheLoopGoesOnForEver) {
+    const Bytes file = vgm(looped());
+    const host::VgmLog log(file);
+    host::LogPlayer player(log);
+    player.set_forever(true);
+    constexpr std::uint64_t kMinute = 60 * host::kChipRate;
+    player.look_ahead(3 * kMinute);
+    // One state each second of the minute ahead, the start's first.
+    EXPECT_EQ(player.kept_states(), 60u);
+    // As the play goes on, so does the look ahead, a minute ahead of it still.
+    std::vector<std::int16_t> out(kMinute / 2);
+    ASSERT_EQ(player.render(out), out.size());
+    player.look_ahead(3 * kMinute);
+    EXPECT_EQ(player.kept_states(), 90u);
 }
 
 TEST(LogPlayer, AMutedChannelStaysUnheardAcrossSeeksAndNothingElseChanges) {

@@ -121,7 +121,15 @@ TEST(Vgm2Wav, FormatErrorsNameTheOffsetOrTheField) {
         {vgm({0x61, 1}), "command 0x61 at offset 0x60 is cut short"},
         {vgm({0x67, 0x66, 0x00, 0xFF, 0, 0, 0, 1, 0x66}),
          "command 0x67 at offset 0x60 is cut short"},
+        // Sizes and offsets are counted in 64 bits, where a 32-bit size_t would wrap: the
+        // block's 7 bytes and a size of 0xFFFFFFF9 would take none, one of 0xFFFFFFFF six.
+        {vgm({0x67, 0x66, 0x00, 0xF9, 0xFF, 0xFF, 0xFF, 0x66}),
+         "command 0x67 at offset 0x60 is cut short: it takes 4294967296 bytes"},
+        {vgm({0x67, 0x66, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x66}),
+         "command 0x67 at offset 0x60 is cut short: it takes 4294967302 bytes"},
         {vgm({0x66}, 0x151, 0x1000), "bad data offset 0x1000 (header field 0x34): past the end"},
+        {vgm({0x66}, 0x151, 0xFFFFFFFF),
+         "bad data offset 0xFFFFFFFF (header field 0x34): past the end"},
         {vgm({0x66}, 0x151, 0x04), "bad data offset 0x04 (header field 0x34): it points into"},
         {vgm({0x62, 0x63, 0x5A, 0x20, 0x01, 0x06, 0x66}), "unknown command 0x06 at offset 0x65"},
     };
@@ -273,6 +281,31 @@ TEST_F(Vgm2WavFiles, BadFilesAreRefusedNamingTheFileAndNothingIsWritten) {
             const std::string text = e.what();
             EXPECT_NE(text.find(in.string()), std::string::npos) << text;
             EXPECT_NE(text.find(message), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(files(), before) << "an output was left behind";
+}
+
+// A loop of an hour played 2,918,183,783 times: its length in chip samples once wrapped to
+// 19 seconds in 64 bits, and was written. However often, more than a day is refused.
+TEST_F(Vgm2WavFiles, ALoopPlayedTooOftenToCountIsRefusedAsLongerThanADay) {
+    Bytes commands = {0x5A, 0x20, 0x01};
+    for (int i = 0; i < 2'423; ++i) commands.insert(commands.end(), {0x61, 0xFF, 0xFF});
+    commands.push_back(0x66);
+    Bytes file = vgm(commands);
+    put32(file, 0x1C, 0x63 - 0x1C);  // the loop: every wait
+    put32(file, 0x20, 2'423 * 0xFFFF);
+    const fs::path in = write("hour.vgm", file);
+    const std::size_t before = files();
+    for (const unsigned loops : {2'918'183'783u, 4'294'967'295u}) {
+        std::ostringstream warnings;
+        try {
+            host::vgm2wav(in, dir / "out.wav", 49716, warnings, false, {.loops = loops});
+            ADD_FAILURE() << "accepted --loops " << loops;
+        } catch (const host::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("longer than the 24 hours vgm2wav renders"),
+                      std::string::npos)
+                << e.what();
         }
     }
     EXPECT_EQ(files(), before) << "an output was left behind";

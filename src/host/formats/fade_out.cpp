@@ -1,7 +1,5 @@
 #include "host/formats/fade_out.h"
 
-#include <cmath>
-
 namespace host {
 
 FadeOut::FadeOut(std::size_t length, SampleSink sink) : length_(length), sink_(std::move(sink)) {
@@ -27,16 +25,12 @@ void FadeOut::write(std::span<const std::int16_t> samples) {
 }
 
 void FadeOut::finish() {
-    // Sample i of the fade is scaled by (length - 1 - i) / length: the last is silent.
     // Passed on in pieces, so that a long fade is not held twice.
     constexpr std::size_t kPiece = 1 << 16;
     const std::size_t skipped = length_ - held_.size();
     out_.clear();
     for (std::size_t k = 0; k < held_.size(); ++k) {
-        const std::size_t i = skipped + k;
-        const double gain = static_cast<double>(length_ - 1 - i) / static_cast<double>(length_);
-        const std::int16_t s = held_[(next_ + k) % held_.size()];
-        out_.push_back(static_cast<std::int16_t>(std::lround(s * gain)));
+        out_.push_back(fade_sample(held_[(next_ + k) % held_.size()], skipped + k, length_));
         if (out_.size() == kPiece) {
             sink_(out_);
             out_.clear();

@@ -3,6 +3,7 @@
 // length of samples is held back and passed on, faded, by finish().
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,6 +11,12 @@
 #include "host/formats/resampler.h"
 
 namespace host {
+
+// Sample i of a fade of n, scaled by (n - 1 - i) / n: the last is silent.
+inline std::int16_t fade_sample(std::int32_t sample, std::uint64_t i, std::uint64_t n) {
+    const double gain = static_cast<double>(n - 1 - i) / static_cast<double>(n);
+    return static_cast<std::int16_t>(std::lround(sample * gain));
+}
 
 class FadeOut {
 public:

@@ -63,7 +63,7 @@ std::optional<CommandShape> command_shape(std::uint8_t c) {
     return std::nullopt;
 }
 
-std::size_t data_start(std::span<const std::uint8_t> file) {
+std::uint64_t data_start(std::span<const std::uint8_t> file) {
     if (file.size() < kHeaderSize)
         throw UsageError("not a VGM file: " + std::to_string(file.size()) +
                          " bytes, shorter than its header (" + hex(kHeaderSize) + ")");
@@ -76,7 +76,7 @@ std::size_t data_start(std::span<const std::uint8_t> file) {
     if (start < kHeaderSize)
         throw UsageError("bad data offset " + hex(offset) + " (header field " +
                          hex(kDataOffsetField) + "): it points into the header");
-    return static_cast<std::size_t>(start);
+    return start;
 }
 
 namespace {
@@ -84,7 +84,8 @@ namespace {
 // The header's clock field, dual-chip bit and all; 0 when the header has none.
 std::uint32_t clock_field(std::span<const std::uint8_t> file) {
     // A shorter header ends where the data starts; the fields it leaves out are 0.
-    const std::size_t header_end = std::min(data_start(file), file.size());
+    const auto header_end =
+        static_cast<std::size_t>(std::min<std::uint64_t>(data_start(file), file.size()));
     if (u32(file, kVersionField) < kYm3812ClockVersion || kYm3812ClockField + 4 > header_end)
         return 0;
     return u32(file, kYm3812ClockField);

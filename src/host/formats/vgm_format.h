@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -51,13 +52,20 @@ inline constexpr std::uint32_t kGd3Magic = 0x20336447;  // "Gd3 " as a little-en
 // drifting 6 samples a minute from the recorder's WAV of the same run. A log's time is
 // a whole 44,100th of a second, longer than a chip sample, and the clock time it stands
 // for is taken at its middle: a log the recorder wrote ends within a sample of its WAV.
+// The ratio in lowest terms, of the crystal's rate over 288 cycles to the log's clock.
+inline constexpr std::uint64_t kCrystalPerLogSample =
+    machine::kOscillatorHzDen * machine::kCyclesPerSample * kSampleRate;
+inline constexpr std::uint64_t kChipSamplesNum =
+    machine::kOscillatorHzNum / std::gcd(machine::kOscillatorHzNum, kCrystalPerLogSample);
+inline constexpr std::uint64_t kChipSamplesDen =
+    kCrystalPerLogSample / std::gcd(machine::kOscillatorHzNum, kCrystalPerLogSample);
+static_assert(kChipSamplesNum == 3'125 && kChipSamplesDen == 2'772);
+// The longest log time chip_samples_at takes, (2t + 1) x 3,125 within 64 bits: some 2,100
+// years, past any length a player is asked to make.
+inline constexpr std::uint64_t kMaxLogTime =
+    (std::numeric_limits<std::uint64_t>::max() / kChipSamplesNum - 1) / 2;
 constexpr std::uint64_t chip_samples_at(std::uint64_t t) {
-    constexpr std::uint64_t kNum = machine::kOscillatorHzNum;
-    constexpr std::uint64_t kDen =
-        machine::kOscillatorHzDen * machine::kCyclesPerSample * kSampleRate;
-    constexpr std::uint64_t kCommon = std::gcd(kNum, kDen);
-    static_assert(kNum / kCommon == 3'125 && kDen / kCommon == 2'772);
-    return (2 * t + 1) * (kNum / kCommon) / (2 * (kDen / kCommon));
+    return (2 * t + 1) * kChipSamplesNum / (2 * kChipSamplesDen);
 }
 
 // Commands that vgm2wav acts on or must look into.
@@ -88,9 +96,10 @@ struct CommandShape {
 std::optional<CommandShape> command_shape(std::uint8_t command);
 
 // Where the commands start, read from the header at the start of `file` (the whole file
-// or at least its first kHeaderSize bytes). Throws UsageError for a file that is not VGM
-// or whose data offset points into the header.
-std::size_t data_start(std::span<const std::uint8_t> file);
+// or at least its first kHeaderSize bytes), in 64 bits: the field may point past the end
+// of the file, and past what a 32-bit size_t holds. Throws UsageError for a file that is
+// not VGM or whose data offset points into the header.
+std::uint64_t data_start(std::span<const std::uint8_t> file);
 
 // The YM3812's clock in Hz that the header gives (from version 1.51), without the
 // dual-chip bit; 0 when it names no YM3812.

@@ -13,7 +13,7 @@ namespace {
 using vgm::hex;
 
 struct Command {
-    std::size_t length;      // the command byte and what follows it
+    std::size_t length = 0;  // the command byte and what follows it, whole within the file
     std::uint64_t wait = 0;  // log samples after it
 };
 
@@ -24,9 +24,12 @@ Command command_at(std::span<const std::uint8_t> file, std::size_t at) {
                          ") without its end command (" + hex(vgm::kEnd) + ")");
     const std::uint8_t c = file[at];
     const std::size_t left = file.size() - at;
-    Command command{.length = 1};
+    // Counted in 64 bits: a data block's 32-bit size and its 7 bytes before it would wrap a
+    // 32-bit size_t (the page's), to a command of no length that the walk never leaves.
+    std::uint64_t length = 1;
+    Command command;
     if (c == vgm::kWaitN) {
-        command.length = 3;
+        length = 3;
         if (left >= 3) command.wait = file[at + 1] | file[at + 2] << 8;
     } else if (c == vgm::kWait735) {
         command.wait = 735;
@@ -35,18 +38,19 @@ Command command_at(std::span<const std::uint8_t> file, std::size_t at) {
     } else if (c >= vgm::kWaitShort && c <= vgm::kWaitShort + 0x0F) {
         command.wait = (c & 0x0Fu) + 1;
     } else if (c == vgm::kDataBlock) {
-        command.length = 7;  // 0x67 0x66 type, then its 32-bit size and the data
-        if (left >= 7) command.length += vgm::u32(file, at + 3);
+        length = 7;  // 0x67 0x66 type, then its 32-bit size and the data
+        if (left >= 7) length += std::uint64_t{vgm::u32(file, at + 3)};
     } else if (c != vgm::kEnd) {
         const std::optional<vgm::CommandShape> shape = vgm::command_shape(c);
         if (!shape) throw UsageError("unknown command " + hex(c) + " at offset " + hex(at));
-        command.length = 1 + shape->operands;
+        length = 1 + std::uint64_t{shape->operands};
         if (c >= vgm::kDacWriteWait && c <= vgm::kDacWriteWait + 0x0F) command.wait = c & 0x0Fu;
     }
-    if (command.length > left)
+    if (length > std::uint64_t{left})
         throw UsageError("the command " + hex(c) + " at offset " + hex(at) +
-                         " is cut short: it takes " + std::to_string(command.length) +
+                         " is cut short: it takes " + std::to_string(length) +
                          " bytes, the file has " + std::to_string(left) + " from there");
+    command.length = static_cast<std::size_t>(length);  // at most `left`
     return command;
 }
 
@@ -114,11 +118,12 @@ Gd3Tag read_gd3(std::span<const std::uint8_t> file) {
 }  // namespace
 
 VgmLog::VgmLog(std::span<const std::uint8_t> file) : file_(file) {
-    std::size_t at = vgm::data_start(file);
-    if (at > file.size())
+    const std::uint64_t data_at = vgm::data_start(file);
+    if (data_at > std::uint64_t{file.size()})
         throw UsageError("bad data offset " + hex(vgm::u32(file, vgm::kDataOffsetField)) +
                          " (header field " + hex(vgm::kDataOffsetField) +
                          "): past the end of the file (" + hex(file.size()) + " bytes)");
+    auto at = static_cast<std::size_t>(data_at);  // within the file, so within a size_t
     dual_ = vgm::ym3812_count(file) == 2;
     start_ = {at, 0};
     const std::uint32_t loop_field = vgm::u32(file, vgm::kLoopOffsetField);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/formats/fade_out.h"
 #include "host/io/errors.h"
 
 namespace host {
@@ -13,7 +14,10 @@ void check_play_options(const PlayOptions& options) {
         throw UsageError("--fade must be between 0 and 86400 seconds");
 }
 
-LogPlayer::LogPlayer(const VgmLog& log, PlayOptions options) : log_(log), options_(options) {
+LogPlayer::LogPlayer(const VgmLog& log, PlayOptions options)
+    : log_(log),
+      options_(options),
+      fade_samples_(static_cast<std::uint64_t>(std::llround(options.fade * kChipRate))) {
     state_.cursor = log_.start();
     fetch(state_);
     kept_.push_back(state_);
@@ -24,7 +28,12 @@ std::optional<std::uint64_t> LogPlayer::length_with(bool forever) const {
     if (!loop) return sample_at(log_.end_time());
     if (forever) return std::nullopt;
     const std::uint64_t passes = std::max(options_.loops, 1u);
-    return sample_at(log_.end_time() + (passes - 1) * (log_.end_time() - loop->time));
+    std::uint64_t looped = 0;
+    std::uint64_t total = 0;
+    if (__builtin_mul_overflow(passes - 1, log_.end_time() - loop->time, &looped) ||
+        __builtin_add_overflow(log_.end_time(), looped, &total))
+        total = vgm::kMaxLogTime;
+    return sample_at(total);
 }
 
 std::optional<std::uint64_t> LogPlayer::length() const { return length_with(forever_); }
@@ -39,14 +48,13 @@ void LogPlayer::fetch(State& s) const {
     s.due = sample_at(s.pass_offset + s.cursor.time);
 }
 
-// Sample i of a fade of n ends scaled by (n - 1 - i) / n, the last silent, as the
-// recorder's --fade does.
+// The last samples fade as the recorder's --fade fades them; but a log shorter than the
+// fade is faded over its whole length, from full level, where the recorder's fade of a
+// sound that short begins part of the way down.
 std::int16_t LogPlayer::faded(std::int32_t sample, std::uint64_t at, std::uint64_t length) const {
-    const auto fade = std::min<std::uint64_t>(
-        length, static_cast<std::uint64_t>(std::llround(options_.fade * kChipRate)));
+    const std::uint64_t fade = std::min(length, fade_samples_);
     if (fade == 0 || at + fade < length) return static_cast<std::int16_t>(sample);
-    const double gain = static_cast<double>(length - 1 - at) / static_cast<double>(fade);
-    return static_cast<std::int16_t>(std::lround(sample * gain));
+    return fade_sample(sample, at - (length - fade), fade);
 }
 
 std::size_t LogPlayer::render(std::span<std::int16_t> out) { return render(state_, out); }
@@ -129,9 +137,11 @@ void LogPlayer::look_ahead(std::uint64_t frames) {
         for (machine::opl2::Synth& synth : scout_->synths)
             synth.set_heard(machine::opl2::kAllVoices);
     }
+    const std::uint64_t horizon = state_.position + kLookAheadHorizon;
     std::vector<std::int16_t> unheard(4096 * channels());
-    while (frames > 0) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096));
+    while (frames > 0 && scout_->position < horizon) {
+        const auto n = static_cast<std::size_t>(
+            std::min({frames, horizon - scout_->position, std::uint64_t{4096}}));
         if (render(*scout_, std::span(unheard.data(), n * channels())) == 0) return;
         frames -= n;
     }

@@ -6,6 +6,7 @@
 // from a state kept on the way.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,8 @@ public:
 
     unsigned channels() const { return log_.dual() ? 2 : 1; }
     // Chip samples (frames, for two chips) the log plays for; none while it loops for ever.
+    // Loops too many to count in 64 bits give the longest length that counts (over 2,000
+    // years), which a caller with a limit refuses.
     std::optional<std::uint64_t> length() const;
     std::uint64_t position() const { return state_.position; }
     bool ended() const;
@@ -53,9 +56,16 @@ public:
     // kept at or before it, or on from here if that is nearer.
     void seek(std::uint64_t target);
     // Plays up to `frames` on, unheard, from the furthest state kept, keeping states as it
-    // goes: for the time a front end would sleep, so that a seek forward finds a state
-    // near its target too. Changes nothing that render() gives.
+    // goes, to at most kLookAheadHorizon past position(): for the time a front end would
+    // sleep, so that a seek forward finds a state near its target too. Changes nothing
+    // that render() gives.
     void look_ahead(std::uint64_t frames);
+    // Twice the longest seek forward a front end makes (30 s): far enough for such a seek
+    // to land near a kept state, and near enough that a log looping for ever keeps states
+    // only for as far as it has been played.
+    static constexpr std::uint64_t kLookAheadHorizon = 60 * kChipRate;
+    // The states kept for seeks, one each kKeepEvery of the play or the look ahead.
+    std::size_t kept_states() const { return kept_.size(); }
 
     // The registers of chip `chip` as the log has written them up to position().
     const std::array<std::uint8_t, 256>& registers(unsigned chip) const {
@@ -95,12 +105,16 @@ private:
     std::size_t render(State& s, std::span<std::int16_t> out);
     // The next write, or the end of this pass, from the cursor on.
     void fetch(State& s) const;
-    std::uint64_t sample_at(std::uint64_t log_time) const { return vgm::chip_samples_at(log_time); }
+    // Log times past vgm::kMaxLogTime are held there, where the sample count would wrap.
+    std::uint64_t sample_at(std::uint64_t log_time) const {
+        return vgm::chip_samples_at(std::min(log_time, vgm::kMaxLogTime));
+    }
     std::optional<std::uint64_t> length_with(bool forever) const;
     std::int16_t faded(std::int32_t sample, std::uint64_t at, std::uint64_t length) const;
 
     const VgmLog& log_;
     PlayOptions options_;
+    std::uint64_t fade_samples_;  // the options' fade, in chip samples
     bool forever_ = false;
     State state_;
     std::vector<State> kept_;     // kept_[k] at position k x kKeepEvery
