@@ -292,7 +292,7 @@ void Synth::render_block(std::span<std::int16_t> out) {
     } else {
         late_pair_ = mix_[length] - before_pair;
     }
-    if (by_voice) end_voices(length, rhythm);
+    if (by_voice) end_voices(length, melodic_channels, rhythm);
     for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
     late_sum_ = mix_[length];
 
@@ -301,12 +301,11 @@ void Synth::render_block(std::span<std::int16_t> out) {
     sample_ += length;
 }
 
-void Synth::end_voices(std::size_t length, bool rhythm) {
+void Synth::end_voices(std::size_t length, int melodic_channels, bool rhythm) {
     // Each voice's samples: its share of this run, which is nothing for the drums outside
     // rhythm mode and for channels 6-8 in it, and what it carried in from the last run.
     // The sum already holds all it carried in, and what of it came before the voices were
     // asked for, which is nobody's; it takes the drums' shares now.
-    const int melodic_channels = rhythm ? 6 : kChannels;
     for (int v = 0; v < kVoices; ++v) {
         const bool made = v < kChannels ? v < melodic_channels : rhythm;
         std::int32_t* samples = voice_mix_[static_cast<std::size_t>(v)].data();
