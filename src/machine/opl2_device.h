@@ -32,9 +32,12 @@ public:
     std::vector<std::int16_t> take_samples();
 
     void set_keep_samples(bool keep) { keep_samples_ = keep; }
-    // Each voice's samples (opl2/voices.h) made and kept beside the mix from now on, to take
-    // with take_voices(); or no longer, which costs the sound nothing.
-    void set_keep_voices(bool keep) { synth_.set_voice_output(keep ? &voices_ : nullptr); }
+    // Each voice's samples (opl2/voices.h) made and kept beside the mix from `now` on, to
+    // take with take_voices(); or no longer, which costs the sound nothing.
+    void set_keep_voices(Cycles now, bool keep) {
+        render_until(now);
+        synth_.set_voice_output(keep ? &voices_ : nullptr);
+    }
     bool keeps_voices() const { return synth_.keeps_voices(); }
     // The voices rendered since the last call, each as long as the samples.
     opl2::VoiceSamples take_voices();

@@ -90,6 +90,21 @@ TEST(ChipTiming, APulseInThePassesLastMasterClockActsAsTheNextPassesFirst) {
     EXPECT_EQ(first_changed_sample(kNext), 102);
 }
 
+TEST(ChipVoices, VoicesAreKeptFromTheCycleTheyAreAskedForOn) {
+    // The samples before that cycle are made first, without them; so are those before the
+    // cycle they are given up at, with them.
+    machine::Opl2Device chip;
+    chip.render_until(10 * kCyclesPerSample);
+    EXPECT_EQ(chip.take_samples().size(), 10u);
+    chip.set_keep_voices(50 * kCyclesPerSample + 7, true);
+    EXPECT_EQ(chip.take_samples().size(), 40u);
+    chip.render_until(80 * kCyclesPerSample);
+    chip.set_keep_voices(90 * kCyclesPerSample, false);
+    chip.render_until(100 * kCyclesPerSample);
+    EXPECT_EQ(chip.take_samples().size(), 50u);
+    for (const auto& voice : chip.take_voices()) EXPECT_EQ(voice.size(), 40u);
+}
+
 TEST(ChipTiming, ClockSeventyTwoIsTheNextPassesClockZero) {
     using machine::opl2::WriteTiming;
     const WriteTiming end = WriteTiming::at_clock(72), next = WriteTiming::at_clock(0);

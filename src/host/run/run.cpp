@@ -40,7 +40,7 @@ RunEnd Run::run() {
     machine::Pc& pc = *pc_;
     // Sound nobody takes is still made, for the chip's timers and status, but never kept.
     pc.opl2().set_keep_samples(!sound_sinks_.empty());
-    keep_voices_if_wanted();
+    keep_voices_if_wanted(pc.now());
     if (writers.size() == 1)
         pc.opl2().set_write_listener([sink = writers.front()](const machine::ChipWrite& write) {
             sink->on_chip_write(write);
@@ -60,7 +60,7 @@ RunEnd Run::run() {
 
     RunEnd end;
     end.return_code = pc.run(entry_);
-    pass_sound();  // DOS terminate has rendered the sound up to the end
+    pass_sound(pc.now());  // DOS terminate has rendered the sound up to the end
     end.end_cycle = pc.now();
     end.frames = frames_;
     end.timer_interrupts = pc.timer_interrupts();
@@ -72,32 +72,32 @@ void Run::on_retrace(const machine::ShownFrame& shown) {
     ++frames_;
     for (Sink* sink : sinks_) sink->on_retrace(shown);
     // The sound is handed over as it is made, so that a long run never holds it all.
-    pc_->opl2().render_until(shown.retrace_cycle());
-    pass_sound();
+    pass_sound(shown.retrace_cycle());
     if (!pacing_) return;
     pacing_->pace();
     while (halted_) pacing_->wait_halted();
 }
 
-void Run::pass_sound() {
+void Run::pass_sound(machine::Cycles until) {
     machine::Opl2Device& chip = pc_->opl2();
+    chip.render_until(until);
     if (chip.keeps_voices()) {
         const machine::opl2::VoiceSamples voices = chip.take_voices();
         if (!voices[0].empty())
             for (Sink* sink : voice_sinks_)
                 if (sink->wants_voices()) sink->on_voices(voices);
     }
-    keep_voices_if_wanted();
+    keep_voices_if_wanted(until);
     if (sound_sinks_.empty()) return;
     const std::vector<std::int16_t> block = chip.take_samples();
     if (block.empty()) return;
     for (Sink* sink : sound_sinks_) sink->on_samples(block);
 }
 
-void Run::keep_voices_if_wanted() {
+void Run::keep_voices_if_wanted(machine::Cycles now) {
     bool wanted = false;
     for (const Sink* sink : voice_sinks_) wanted = wanted || sink->wants_voices();
-    pc_->opl2().set_keep_voices(wanted);
+    pc_->opl2().set_keep_voices(now, wanted);
 }
 
 void Run::set_muted(std::uint16_t channels) {

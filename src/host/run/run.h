@@ -71,8 +71,9 @@ public:
 private:
     class Fanout;
     void on_retrace(const machine::ShownFrame& shown);
-    void pass_sound();
-    void keep_voices_if_wanted();
+    // The sound up to `until` made and handed over.
+    void pass_sound(machine::Cycles until);
+    void keep_voices_if_wanted(machine::Cycles now);
 
     void (*entry_)();
     std::unique_ptr<machine::Pc> pc_ = std::make_unique<machine::Pc>();

@@ -292,10 +292,8 @@ void Synth::render_block(std::span<std::int16_t> out) {
     } else {
         late_pair_ = mix_[length] - before_pair;
     }
-    if (by_voice)
-        end_voices(out, rhythm);
-    else
-        for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
+    if (by_voice) end_voices(length, melodic_channels, rhythm);
+    for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(mix_[i]);
     late_sum_ = mix_[length];
 
     const bool overflow = timers_.advance(sample_, length);
@@ -303,13 +301,11 @@ void Synth::render_block(std::span<std::int16_t> out) {
     sample_ += length;
 }
 
-void Synth::end_voices(std::span<std::int16_t> out, bool rhythm) {
-    const std::size_t length = out.size();
+void Synth::end_voices(std::size_t length, int melodic_channels, bool rhythm) {
     // Each voice's samples: its share of this run, which is nothing for the drums outside
     // rhythm mode and for channels 6-8 in it, and what it carried in from the last run.
     // The sum already holds all it carried in, and what of it came before the voices were
     // asked for, which is nobody's; it takes the drums' shares now.
-    const int melodic_channels = rhythm ? 6 : kChannels;
     for (int v = 0; v < kVoices; ++v) {
         const bool made = v < kChannels ? v < melodic_channels : rhythm;
         std::int32_t* samples = voice_mix_[static_cast<std::size_t>(v)].data();
@@ -318,12 +314,12 @@ void Synth::end_voices(std::span<std::int16_t> out, bool rhythm) {
             for (std::size_t i = 0; i <= length; ++i) mix_[i] += samples[i];
         samples[0] += voice_late_[static_cast<std::size_t>(v)];
     }
-    std::array<std::int32_t, SampleBlock::kMaxLength> heard{};
-    std::copy(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(length), heard.begin());
+    // Only the sum's last entry, the next run's start, goes on: the unheard voices leave
+    // the samples before it.
     for (std::size_t v = 0; v < voice_mix_.size(); ++v) {
         const std::int32_t* samples = voice_mix_[v].data();
         if ((heard_ >> v & 1u) == 0)
-            for (std::size_t i = 0; i < length; ++i) heard[i] -= samples[i];
+            for (std::size_t i = 0; i < length; ++i) mix_[i] -= samples[i];
         voice_late_[v] = samples[length];
         // A voice is at most two operators, each at most 4,085, added twice in rhythm mode.
         if (voice_output_) {
@@ -332,7 +328,6 @@ void Synth::end_voices(std::span<std::int16_t> out, bool rhythm) {
                 kept.push_back(static_cast<std::int16_t>(samples[i]));
         }
     }
-    for (std::size_t i = 0; i < length; ++i) out[i] = dac_output(heard[i]);
 }
 
 }  // namespace machine::opl2

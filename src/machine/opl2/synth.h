@@ -72,8 +72,9 @@ private:
     void apply_due();
     void refresh_key(int slot);
     void render_block(std::span<std::int16_t> out);
-    // The voices' samples of a run made voice by voice, and the heard sum of them.
-    void end_voices(std::span<std::int16_t> out, bool rhythm);
+    // The voices' samples of a run of `length` made voice by voice, with the channels
+    // below `melodic_channels` sounding as channels, and the heard sum of them in mix_.
+    void end_voices(std::size_t length, int melodic_channels, bool rhythm);
     void switch_rhythm_mode(bool rhythm);
     void fill_block(std::size_t length);
 

@@ -762,10 +762,12 @@ TEST(Synth, TheHiHatReadsTheCymbalsBitsOfThePassBefore) {
     chip.write(0xA8, 0x44);
     chip.write(0xB8, 0x12);
     chip.write(0xBD, 0x23);
+    machine::opl2::VoiceSamples voices;
+    chip.synth.set_voice_output(&voices);
     const auto out = chip.run(3000);
 
     const auto noise = noise_registers(out.size());
-    std::vector<std::int16_t> expected{0};
+    std::vector<std::int16_t> expected{0}, hi_hats{0}, cymbals{0};
     int passes_apart = 0;
     unsigned latched = 0;
     int previous_cymbal = 0;  // pass 0's, keyed: the old phase and level, silent
@@ -775,25 +777,33 @@ TEST(Synth, TheHiHatReadsTheCymbalsBitsOfThePassBefore) {
         passes_apart += hi_hat_upper != upper_half(0, t);
         const int hi_hat = rhythm_voice(hi_hat_phase(hi_hat_upper, noise_bit(noise[p], 13)));
         expected.push_back(machine::opl2::Synth::dac_output(hi_hat + previous_cymbal));
+        hi_hats.push_back(static_cast<std::int16_t>(hi_hat));
+        cymbals.push_back(static_cast<std::int16_t>(previous_cymbal));
         previous_cymbal = rhythm_voice(upper_half(0, t) ? 512 + 256 : 256);
         latched = t;
     }
     EXPECT_GT(passes_apart, 500);  // the two read different halves in many passes
     EXPECT_EQ(opl2_test::first_difference(out, expected), out.size());
+    // Each drum's own voice is its term alone.
+    EXPECT_EQ(voices[machine::opl2::kHiHat], hi_hats);
+    EXPECT_EQ(voices[machine::opl2::kTopCymbal], cymbals);
 }
 
 TEST(Synth, SwitchingRhythmModeAddsTheLastPassesLateSlotsAsTheNewModeDoes) {
-    // Channels 7 and 8's carriers sounding (F 580, block 4, keyed at pass 0: increment
-    // 4640), their modulators silent (half sine, never attacking; MULT 0: increment 2320).
-    // Rhythm mode comes on before sample kOn and goes off before kOff. In rhythm mode the
-    // carriers are the snare drum and the top cymbal, whose phases come from slot 13's (the
-    // modulator of channel 7) and their own, and the noise. Slots 16 and 17 of the pass
-    // before a switch, worked out in the old mode and heard a sample late, are added as the
-    // new mode adds them: twice when it comes on, once when it goes off.
+    // Channels 7 and 8's carriers sounding (F 580, block 4, keyed at pass 0; MULT 1 and 2:
+    // increments 4640 and 9280, so that the two tell apart), their modulators silent (half
+    // sine, never attacking; MULT 0: increment 2320). Rhythm mode comes on before sample
+    // kOn and goes off before kOff. In rhythm mode the carriers are the snare drum and the
+    // top cymbal, whose phases come from slot 13's (the modulator of channel 7) and their
+    // own, and the noise. Slots 16 and 17 of the pass before a switch, worked out in the old
+    // mode and heard a sample late, are added as the new mode adds them: twice when it
+    // comes on, once when it goes off, and to the voice each plays in the new mode.
     constexpr std::size_t kOn = 1000, kOff = 2000, kEnd = 2100;
     Chip chip;
     chip.carrier_tone(7, 580, 4);
-    chip.carrier_tone(8, 580, 4);
+    chip.carrier_tone(8, 580, 4, 2);
+    machine::opl2::VoiceSamples voices;
+    chip.synth.set_voice_output(&voices);
     std::vector<std::int16_t> out = chip.run(kOn);
     chip.write(0xBD, 0x20);
     const auto on = chip.run(kOff - kOn);
@@ -803,30 +813,55 @@ TEST(Synth, SwitchingRhythmModeAddsTheLastPassesLateSlotsAsTheNewModeDoes) {
     out.insert(out.end(), off.begin(), off.end());
 
     const auto noise = noise_registers(kEnd);
-    // What slots 16 and 17 of pass p make, each mode's way, before it is added.
-    const auto melodic = [](std::size_t p) {
-        return p == 0 ? 0 : 2 * machine::opl2::operator_output(0, phase_at(p, 0, 4640), 0);
+    // What slot 16 and slot 17 of pass p make, each mode's way, before it is added.
+    const auto melodic = [](std::size_t p, std::uint32_t increment) -> int {
+        return p == 0 ? 0 : machine::opl2::operator_output(0, phase_at(p, 0, increment), 0);
     };
-    const auto rhythm = [&noise](std::size_t p) {
-        const unsigned h = phase_at(p, 0, 2320), t = phase_at(p, 0, 4640);
-        const bool h8 = ((h >> 8) & 1) != 0;
-        const unsigned snare = (h8 ? 512 : 0) + (h8 != noise_bit(noise[p], 16) ? 256 : 0);
-        return (rhythm_voice(snare) + rhythm_voice(upper_half(h, t) ? 512 + 256 : 256)) / 2;
+    const auto snare = [&noise](std::size_t p) -> int {
+        const bool h8 = ((phase_at(p, 0, 2320) >> 8) & 1) != 0;
+        const unsigned phase = (h8 ? 512 : 0) + (h8 != noise_bit(noise[p], 16) ? 256 : 0);
+        return machine::opl2::operator_output(0, phase, 0);
     };
+    const auto cymbal = [](std::size_t p) -> int {
+        const unsigned h = phase_at(p, 0, 2320), t = phase_at(p, 0, 9280);
+        return machine::opl2::operator_output(0, upper_half(h, t) ? 512 + 256 : 256, 0);
+    };
+    const auto late_slots = [&](std::size_t p, bool rhythm) {
+        return rhythm ? std::array{snare(p), cymbal(p)}
+                      : std::array{melodic(p, 4640), melodic(p, 9280)};
+    };
+    using machine::opl2::kSnareDrum, machine::opl2::kTopCymbal;
     std::vector<std::int16_t> expected{0};
+    std::array<std::vector<std::int16_t>, machine::opl2::kVoices> expected_voices;
+    for (auto& voice : expected_voices) voice.assign(kEnd, 0);
     for (std::size_t n = 1; n < kEnd; ++n) {
         const std::size_t p = n - 1;  // the pass whose late slots sample n hears
         const bool made_in_rhythm = p >= kOn && p < kOff;
         const bool added_in_rhythm = n >= kOn && n < kOff;
-        const int made = made_in_rhythm ? rhythm(p) : melodic(p);
-        expected.push_back(machine::opl2::Synth::dac_output(added_in_rhythm ? 2 * made : made));
+        const auto made = late_slots(p, made_in_rhythm);
+        const int times = added_in_rhythm ? 2 : 1;
+        expected.push_back(machine::opl2::Synth::dac_output(times * (made[0] + made[1])));
+        expected_voices[added_in_rhythm ? kSnareDrum : 7][n] =
+            static_cast<std::int16_t>(times * made[0]);
+        expected_voices[added_in_rhythm ? kTopCymbal : 8][n] =
+            static_cast<std::int16_t>(times * made[1]);
     }
     EXPECT_EQ(opl2_test::first_difference(out, expected), out.size());
+    for (int v = 0; v < machine::opl2::kVoices; ++v)
+        EXPECT_EQ(voices[static_cast<std::size_t>(v)], expected_voices[static_cast<std::size_t>(v)])
+            << "voice " << v;
     // The switch samples themselves, spelled out.
-    EXPECT_EQ(out[kOn], machine::opl2::Synth::dac_output(2 * melodic(kOn - 1)));
-    EXPECT_EQ(out[kOff], machine::opl2::Synth::dac_output(rhythm(kOff - 1)));
-    EXPECT_NE(melodic(kOn - 1), 0);
-    EXPECT_NE(rhythm(kOff - 1), 0);
+    const auto melodic_pair = late_slots(kOn - 1, false), rhythm_pair = late_slots(kOff - 1, true);
+    EXPECT_EQ(out[kOn], machine::opl2::Synth::dac_output(2 * (melodic_pair[0] + melodic_pair[1])));
+    EXPECT_EQ(out[kOff], machine::opl2::Synth::dac_output(rhythm_pair[0] + rhythm_pair[1]));
+    EXPECT_EQ(voices[kSnareDrum][kOn], 2 * melodic_pair[0]);
+    EXPECT_EQ(voices[7][kOff], rhythm_pair[0]);
+    EXPECT_NE(melodic_pair[0] + melodic_pair[1], 0);
+    EXPECT_NE(rhythm_pair[0] + rhythm_pair[1], 0);
+    // Channel 7's differs from channel 8's at both switches: a voice credited to the
+    // other would show.
+    EXPECT_NE(melodic_pair[0], melodic_pair[1]);
+    EXPECT_NE(rhythm_pair[0], rhythm_pair[1]);
 }
 
 TEST(Synth, SwitchingRhythmModeOnLoadsTheHiHatsLatchFromSlotZero) {
