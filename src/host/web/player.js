@@ -158,9 +158,9 @@ export async function playerSide(page) {
 
         stop,
 
-        // The logs, played in the order given, once `stopPrevious` has ended what plays. Those
-        // that the player cannot play say why, in the command line's words; if none can,
-        // what was playing plays on, and this is false.
+        // The logs, played in the order given, once `stopPrevious` has ended what plays and
+        // said they are still to play. Those that the player cannot play say why, in the
+        // command line's words; if none can, what was playing plays on, and this is false.
         async play(logs, stopPrevious) {
             state.player.said = [];
             const playable = [];
@@ -170,7 +170,7 @@ export async function playerSide(page) {
                 checker.FS.unlink(log.name);
             }
             if (playable.length === 0) return false;
-            await stopPrevious();
+            if (!await stopPrevious()) return true;  // another run was asked for since
             for (const log of playable) player.FS.writeFile(log.name, log.bytes);
             page.beginRun('player');
             Object.assign(state.player, { index: -1, count: playable.length, forever: false, drawn: 0, played: null });
