@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
-import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
+import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, stoodStill, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
 const served = servedPageAndBrowser();
@@ -35,7 +35,7 @@ test('a tap shows the bar and a swipe across the picture leaves the page where i
         return { touch: getComputedStyle(e).touchAction, stage: stage.touchAction, overscroll: stage.overscrollBehaviorX };
     });
     assert.deepEqual(styles, { touch: 'none', stage: 'none', overscroll: 'none' });
-    await sleep(3500);  // the bar put away
+    await page.waitForFunction(() => document.getElementById('bar').classList.contains('away'), { timeout: 10_000 });
     assert.equal(await barShown(page), false);
     await page.touchscreen.tap(200, 200);
     assert.equal(await barShown(page), true);
@@ -118,7 +118,7 @@ test('Pause and M as in the window, from the keys and the bar; Esc goes on from 
     const { page, errors } = await started();
     await page.keyboard.press('Pause');
     assert.equal((await pageState(page)).paused, true);
-    await sleep(300);
+    await stoodStill(page);
     const held = await frameNow(page);
     await sleep(500);
     assert.equal(await frameNow(page), held, 'the picture stands still while paused');
@@ -180,11 +180,10 @@ test('a hidden tab plays on with its sound, and stands still without it', async 
     }, hidden);
     await hide(true);
     const playing = await frameNow(page);
-    await sleep(600);
-    const later = await frameNow(page);
-    assert.ok(later > playing + 20, `with sound it goes on: frame ${playing}, then ${later}`);
+    // With sound it goes on.
+    await page.waitForFunction((f) => window.retrace.frame > f + 20, { timeout: 10_000 }, playing);
     await page.keyboard.press('KeyM');
-    await sleep(300);
+    await stoodStill(page);
     const held = await frameNow(page);
     await sleep(600);
     assert.equal(await frameNow(page), held, 'muted and hidden, it stands still');
@@ -199,7 +198,7 @@ test('the screenshot is the recorder\'s: the frame shown, as a 1,600 x 1,200 pal
     await withTemporaryDirectory(async (dir) => {
         const { page, errors } = await started();
         await page.keyboard.press('Pause');
-        await sleep(300);
+        await stoodStill(page);
         const { frame, seconds } = await pageState(page);
         await page.mouse.move(400, 300);
         const shot = await downloaded(page, dir, () => page.click('#screenshot'));

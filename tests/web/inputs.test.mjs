@@ -1,7 +1,8 @@
 // The user's own module and message, and the saves: a dropped module plays as the recorder
 // records it with --module, frame for frame; a message is checked as it is typed, with the
 // command line's own lines, and carried in the address; the saved WAV and VGM are the
-// recorder's bytes for the same module and message.
+// recorder's bytes for the same module and message; two restarts asked for at once start one
+// run.
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import { basename, join } from 'node:path';
@@ -58,6 +59,22 @@ test('a module that fails the checks is refused with the command line\'s lines, 
     const state = await pageState(page);
     assert.equal(state.inputs.module, null);
     assert.equal(state.runs, 0, 'the run was not ended');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('two restarts at once end in one run, the demo\'s own', async () => {
+    const { page, errors } = await openPage(served.browser, `${served.server.url}?autostart`);
+    await page.waitForFunction(() => window.retrace.running && window.retrace.frame > 0, { timeout: 20_000 });
+    await page.evaluate(() => {
+        document.getElementById('own-inputs').click();
+        document.getElementById('own-inputs').click();
+    });
+    await page.waitForFunction(() => window.retrace.running && window.retrace.frame > 10, { timeout: 20_000 });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.retrace.phase === 'ended', { timeout: 10_000 });
+    const state = await pageState(page);
+    assert.deepEqual([state.runs, state.code, state.fault], [1, 0, null]);
     assert.deepEqual(errors, []);
     await page.close();
 });

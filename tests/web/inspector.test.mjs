@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
-import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, strictAudio,
+import { differingPngs, downloaded, openPage, pageState, record, servedPageAndBrowser, stoodStill, strictAudio,
          withTemporaryDirectory } from './support.mjs';
 
 const served = servedPageAndBrowser();
@@ -139,7 +139,7 @@ test('F1 and the Inspector control: the live page, the registers, then none; bel
     assert.ok(beside.width < alone.width && beside.left + beside.width <= panel.left, 'the picture to its left');
     assert.equal(state.running, true);
     await page.keyboard.press('Pause');
-    await sleep(300);
+    await stoodStill(page);
     const live = await panelDigest(page);
 
     await page.keyboard.press('F1');
@@ -212,7 +212,7 @@ test('paused with the panel shown, the Screenshot is the recorder\'s --inspect s
         const { page, errors } = await started({ width: 1600, height: 900 }, '?inspect');
         await sleep(1500);
         await page.keyboard.press('Pause');
-        await sleep(300);
+        await stoodStill(page);
         const { frame, seconds } = await pageState(page);
         await page.mouse.move(400, 300);
         const shot = await downloaded(page, dir, () => page.click('#screenshot'));

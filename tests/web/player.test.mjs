@@ -1,9 +1,10 @@
 // The player on the page: the command line's player in a module of its own. Under node, its
 // sound is vgm2wav's render of the same log, sample for sample, for a gzipped log of one
 // chip and a log of two; a log it cannot play is one line, the command line's. In Chromium,
-// a log chosen (or dropped) on the running demo plays in its place, the worklet given
-// vgm2wav's samples from the first; its keys and the bar's controls steer it, its picture
-// is drawn, ?vgm=URL plays a log of the page's server, and the first visit fetches none of it.
+// a log chosen (or dropped) on the running demo, or on another log, plays in its place, the
+// worklet given vgm2wav's samples from the first; its keys and the bar's controls steer it,
+// its picture is drawn, ?vgm=URL plays a log of the page's server, and the first visit
+// fetches none of it.
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -232,6 +233,25 @@ test('a log chosen on the running demo plays in its place, the worklet given vgm
     assert.equal((await pageState(page)).player.played, 1);
     await page.click('#to-demo');
     await page.waitForFunction(() => window.retrace.mode === 'demo' && window.retrace.running, { timeout: 10_000 });
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a log dropped while another plays plays in its place, its sound vgm2wav\'s from the first', async () => {
+    const { page, errors } = await started();
+    await page.click('#start-button');
+    await dropLogs(page, ['one.vgz']);
+    await page.waitForFunction(() => window.retrace.player.name === 'one.vgz' && window.retrace.player.drawn > 5, { timeout: 20_000 });
+
+    const before = await page.evaluate(() => window.posted.length);
+    await dropLogs(page, ['two.vgm']);
+    await page.waitForFunction(() => window.retrace.player.name === 'two.vgm' && window.retrace.phase === 'ended', { timeout: 20_000 });
+    assert.equal((await pageState(page)).player.played, 1);
+    // What was posted since the drop: the first log's last blocks, then the second's, whole.
+    const blocks = (await page.evaluate(() => window.posted)).slice(before).filter(Array.isArray);
+    const expected = Array.from(fixtures.rendered['two.vgm'].subarray(0, 49_716));
+    const from = blocks.findIndex((_, i) => blocks.slice(i).flat().slice(0, expected.length).every((v, k) => v === expected[k]));
+    assert.ok(from >= 0, 'the second log\'s first half second, both sides, posted whole');
     assert.deepEqual(errors, []);
     await page.close();
 });

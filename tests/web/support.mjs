@@ -113,6 +113,13 @@ export function pageState(page) {
     return page.evaluate(() => JSON.parse(JSON.stringify(window.retrace)));
 }
 
+// Once the run stands still (paused, or hidden without sound): its sound suspended, and the
+// picture of that moment drawn, at the display's next refresh but one.
+export async function stoodStill(page) {
+    await page.waitForFunction(() => window.retrace.held && window.retrace.sound.state === 'suspended', { timeout: 10_000 });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 export async function withTemporaryDirectory(body) {
     const dir = await mkdtemp(join(tmpdir(), 'retrace-web-'));
     try {

@@ -653,13 +653,20 @@ async function takeLogs(files) {
         start();
         return;
     }
-    const previous = current;
-    current = playLogs(logs, () => stopRun(previous));
+    // Its turn is taken once the logs are known to play: one that cannot leaves the others be.
+    const playing = playLogs(logs, async () => {
+        const turn = ++turns;
+        await stopRun(current);
+        if (turn !== turns) return false;
+        current = playing;
+        return true;
+    });
 }
 
-// `stopPrevious` ends what plays now, once the logs are known to play. Started from the
-// start screen with none that can, the page goes on to the demo.
-function playLogs(logs, stopPrevious = () => Promise.resolve()) {
+// `stopPrevious` ends what plays now, once the logs are known to play, and says whether they
+// still are to play. Started from the start screen with none that can, the page goes on to
+// the demo.
+function playLogs(logs, stopPrevious = async () => true) {
     lastLogs = logs;
     return player().then((side) => side.play(logs, stopPrevious), (error) => {
         notice(`The log could not be played: ${error.message}.`);
@@ -760,6 +767,7 @@ const page = {
 let module = null;
 let stopWanted = false;
 let current = null;  // the run going on, a promise of its end
+let turns = 0;  // the runs asked for: the last asked for is the one started
 
 // What every run begins with, the demo's and the player's.
 function beginRun(mode) {
@@ -843,10 +851,13 @@ async function stopRun(running) {
     }
 }
 
-// Ends the run going on, if any, and starts another with the inputs chosen now.
+// Ends the run going on, if any, and starts another with the inputs chosen now. Of runs
+// asked for while one ends, the last is the one started.
 async function restart() {
     if (!module || state.phase === 'loading' || state.phase === 'start' || state.phase === 'failed') return;
+    const turn = ++turns;
     await stopRun(current);
+    if (turn !== turns) return;
     setPaused(false);
     current = run();
 }

@@ -56,7 +56,10 @@ export async function playerSide(page) {
     } catch (error) {
         throw new Error(`the player could not be loaded: ${error.message}`);
     }
-    const player = await createRetracePlayer({ page: hooks });
+    // The logs given are checked in a second copy: a check in the copy whose play sleeps
+    // spoils that play, and a log is given while another plays.
+    const [player, checker] = await Promise.all([createRetracePlayer({ page: hooks }),
+                                                 createRetracePlayer({ page: hooks })]);
 
     // The newest moment whose sound is heard, drawn at the display's refresh.
     function ask() {
@@ -155,19 +158,20 @@ export async function playerSide(page) {
 
         stop,
 
-        // The logs, played in the order given, once `stopPrevious` has ended what plays. Those
-        // that the player cannot play say why, in the command line's words; if none can,
-        // what was playing plays on, and this is false.
+        // The logs, played in the order given, once `stopPrevious` has ended what plays and
+        // said they are still to play. Those that the player cannot play say why, in the
+        // command line's words; if none can, what was playing plays on, and this is false.
         async play(logs, stopPrevious) {
             state.player.said = [];
             const playable = [];
             for (const log of logs) {
-                player.FS.writeFile(log.name, log.bytes);
-                if (player.ccall('retrace_check_log', 'number', ['string'], [log.name])) playable.push(log);
-                else player.FS.unlink(log.name);
+                checker.FS.writeFile(log.name, log.bytes);
+                if (checker.ccall('retrace_check_log', 'number', ['string'], [log.name])) playable.push(log);
+                checker.FS.unlink(log.name);
             }
             if (playable.length === 0) return false;
-            await stopPrevious();
+            if (!await stopPrevious()) return true;  // another run was asked for since
+            for (const log of playable) player.FS.writeFile(log.name, log.bytes);
             page.beginRun('player');
             Object.assign(state.player, { index: -1, count: playable.length, forever: false, drawn: 0, played: null });
             stopped = false;
