@@ -164,6 +164,8 @@ TEST_F(Recorder, BadUsageIsRefusedBeforeAnythingIsWritten) {
                   "record: nothing to write: name an output (--wav, --channels, --vgm, "
                   "--frames, --screenshot, --video, --trace) or --stats");
     }
+    for (const char* option : {"--wav", "--vgm", "--frames", "--trace", "--channels"})
+        EXPECT_THROW(record({"--seconds", "1", option, ""}), host::UsageError) << option;
     // The panel goes beside a picture, and a sound has none.
     EXPECT_THROW(record({"--seconds", "1", "--inspect", "--wav", dir / "a.wav"}), host::UsageError);
     fs::create_directory(dir / "full");

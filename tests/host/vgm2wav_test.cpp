@@ -370,6 +370,8 @@ TEST_F(Vgm2WavFiles, AnOutputThatIsTheInputIsBadUsageAndLeavesIt) {
         EXPECT_THROW(convert(in, out), host::UsageError) << out;
         EXPECT_EQ(read(in), log) << out;
     }
+    // No name at all is bad usage too, not a folder that cannot be written.
+    EXPECT_THROW(convert(in, ""), host::UsageError);
 }
 
 }  // namespace

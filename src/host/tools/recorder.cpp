@@ -41,6 +41,7 @@ void refuse_repeated_outputs(const RecordOptions& options) {
         named.emplace_back("--message", *options.message);
     std::map<std::filesystem::path, std::string> seen;
     for (const auto& [option, path] : named) {
+        if (path.empty()) throw UsageError(option + ": an empty file name");
         std::error_code ignored;
         const std::filesystem::path& named_path = path == "-" ? "/dev/stdout" : path;
         std::filesystem::path key = std::filesystem::weakly_canonical(

@@ -52,6 +52,9 @@ void vgm2wav(const std::filesystem::path& in, const std::filesystem::path& out, 
              const std::optional<std::filesystem::path>& voice_directory) {
     check_rate_option(rate);
     check_play_options(play);
+    if (out.empty()) throw UsageError("an empty file name for the WAV");
+    if (voice_directory && voice_directory->empty())
+        throw UsageError("--channels: an empty file name");
     // Renaming the WAV into place would take the log with it.
     std::error_code not_there;
     if (std::filesystem::equivalent(in, out, not_there))
