@@ -60,7 +60,8 @@ if [ "$(id -u)" = 0 ]; then
     package=$work/${package##*/}
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work")
 fi
-if ! said=$("${as_user[@]}" lintian --fail-on error,warning "$package" 2>&1); then
+# From the copy's folder: the build's own may be one the user cannot enter.
+if ! said=$(cd "$work" && "${as_user[@]}" lintian --fail-on error,warning "$package" 2>&1); then
     fail "lintian:"$'\n'"$said"
 fi
 
