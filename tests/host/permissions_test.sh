@@ -125,6 +125,13 @@ for file in shared.vgm replaced.vgm; do
 done
 echo "root's" >user/setid.wav
 chmod 6777 user/setid.wav
+# The build may lie in a folder closed to other users (a clone in mktemp -d): nobody runs
+# copies, then.
+if command -v setpriv >/dev/null && ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$tool"; then
+    mkdir "$work/bin"
+    cp "$tool" "$self" "$work/bin/"
+    tool=$work/bin/${tool##*/} self=$work/bin/${self##*/}
+fi
 if ! command -v setpriv >/dev/null; then
     echo "skipped: the user's half (no setpriv to become nobody with)"
 elif ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$tool"; then
